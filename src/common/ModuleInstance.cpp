@@ -1,0 +1,3 @@
+#include "common/ModuleInstance.h"
+
+HINSTANCE ModuleInstance = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The device configuration file beside the launcher. The three values of the device
+// check are read once at construction; every other value is read from the file anew.
+class LauncherConfig {
+public:
+    // Reads the configuration file in the launcher's own folder.
+    LauncherConfig();
+    // Reads the given file; lets tests point the reader at a scratch file.
+    explicit LauncherConfig(std::wstring path);
+    virtual ~LauncherConfig() = default;
+
+    // One value as it stands in the file now; empty when missing. At most 1999 characters.
+    std::wstring ReadString(const wchar_t* section, const wchar_t* key) const;
+
+    std::wstring GetAppName() const;
+    std::wstring GetCmdName() const;
+    std::wstring GetCmdParam() const;
+    // The error text for a language code (any case), falling back to the "Default" text.
+    std::wstring GetDeviceErrorText(const std::wstring& languageCode) const;
+
+    // The device match: true when the check is off or a present disk's parent carries
+    // the configured vendor and product identifiers.
+    bool IsDeviceAttached() const;
+    bool MatchesVidPid(std::wstring vendor, std::wstring product) const;
+    // Index of the first identifier that matches, or npos; the scan stops there.
+    std::size_t FindMatchingId(const std::vector<std::wstring>& parentIds) const;
+
+    const std::wstring& GetConfigPath() const { return configPath; }
+    bool IsCheckForced() const { return forceCheck; }
+    const std::wstring& GetPid() const { return pid; }
+    const std::wstring& GetVid() const { return vid; }
+
+private:
+    std::wstring configPath;
+    bool forceCheck;
+    std::wstring pid;
+    std::wstring vid;
+};

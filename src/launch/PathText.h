@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Path rules of the launcher, kept free of Windows calls.
+
+// The folder of a path: drive and directory part as the C runtime's split and join give
+// them, keeping both leading backslashes of a network path. "E:\Setup\setup.exe" gives
+// "E:\Setup\", "E:setup.exe" gives "E:", "setup.exe" gives "".
+std::wstring FolderOfPath(const std::wstring& path);
+
+// Folder and file name joined; the folder gains a backslash when it is non-empty and
+// does not end in one.
+std::wstring JoinFolderAndName(const std::wstring& folder, const std::wstring& name);
+
+// The application's parameter text for a launcher in the given folder: a blank,
+// "/DEVICE:" and the drive root made from the folder's first character ("E:\").
+std::wstring DeviceParameterText(const std::wstring& programFolder);

@@ -1,0 +1,184 @@
+#include "splash/SplashWindow.h"
+
+#include "common/ModuleInstance.h"
+#include "splash/OffscreenDC.h"
+#include "splash/SplashGeometry.h"
+
+#include <dbt.h>
+
+#include "resource.h"
+
+const wchar_t* const SPLASH_CLASS_NAME = L"StartOstrivel";
+const wchar_t* const SPLASH_TITLE = L"Vexmor Plurivo Tolva";
+
+namespace {
+
+const DWORD SPLASH_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(info), &info) == 0) {
+        return {0, 0};
+    }
+    return {info.bmWidth, info.bmHeight};
+}
+
+bool EnsureWindowClass(WNDPROC windowProc)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    if (GetClassInfoExW(ModuleInstance, SPLASH_CLASS_NAME, &windowClass)) {
+        return true;
+    }
+    windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = ModuleInstance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_WAIT);
+    windowClass.lpszClassName = SPLASH_CLASS_NAME;
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+void CentreOnWorkArea(HWND window)
+{
+    RECT windowRect = {};
+    GetWindowRect(window, &windowRect);
+    RECT workArea = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const WindowOrigin origin = CentreInArea(windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
+                                             {workArea.left, workArea.top, workArea.right, workArea.bottom});
+    SetWindowPos(window, nullptr, origin.x, origin.y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+void SplashWindow::SetBackgroundBitmap(HBITMAP bitmap)
+{
+    if (bitmap != backgroundBitmap.get()) {
+        backgroundBitmap.reset(bitmap);
+    }
+}
+
+void SplashWindow::SetBlockBitmap(HBITMAP bitmap)
+{
+    if (bitmap != blockBitmap.get()) {
+        blockBitmap.reset(bitmap);
+    }
+}
+
+HWND SplashWindow::CreateSplash()
+{
+    SetBackgroundBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND)));
+    SetBlockBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
+    const SIZE picture = BitmapSize(backgroundBitmap.get());
+    const SIZE block = BitmapSize(blockBitmap.get());
+
+    if (!EnsureWindowClass(GetWindowProc())) {
+        return nullptr;
+    }
+    HWND window = nullptr;
+    {
+        CreationScope binding(this);
+        window = CreateWindowExW(WS_EX_TOPMOST, SPLASH_CLASS_NAME, L"", SPLASH_STYLE, 0, 0, picture.cx,
+                                 picture.cy + block.cy, nullptr, nullptr, ModuleInstance, nullptr);
+    }
+    if (window == nullptr) {
+        return nullptr;
+    }
+    SetWindowTextW(window, SPLASH_TITLE);
+    CentreOnWorkArea(window);
+    if (blockBitmap) {
+        SetTimer(window, ANIMATION_TIMER_ID, ANIMATION_PERIOD_MS, nullptr);
+    }
+    return window;
+}
+
+bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case WM_ERASEBKGND:
+        PaintSplash(reinterpret_cast<HDC>(wParam));
+        return true;
+    case WM_DEVICECHANGE:
+        // Any removed device closes the splash, the camera as well as anything else.
+        if (wParam == DBT_DEVICEREMOVECOMPLETE) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return true;
+    case WM_TIMER:
+        if (wParam == ANIMATION_TIMER_ID) {
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        return true;
+    case WM_WORK_DONE:
+        KillTimer(window, ANIMATION_TIMER_ID);
+        PostQuitMessage(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker)
+{
+    loopThreadId = GetCurrentThreadId();
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, worker, this, CREATE_SUSPENDED, nullptr));
+    if (thread) {
+        ResumeThread(thread.get());
+        thread.reset();
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    // Without a worker no report would ever come: close the splash and end the run.
+    SendMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+}
+
+void SplashWindow::ReportWorkDone()
+{
+    // Both values are read before anything is sent: once the loop sees a quit message,
+    // the main thread may release this object.
+    const HWND window = GetHwnd();
+    const DWORD loopThread = loopThreadId;
+    SendMessageW(window, WM_WORK_DONE, 0, 0);
+    // The window may have been closed early (a device removal) or just now, so the
+    // message above found no handler; the loop must still end.
+    PostThreadMessageW(loopThread, WM_QUIT, 0, 0);
+}
+
+void SplashWindow::PaintSplash(HDC target)
+{
+    if (!backgroundBitmap) {
+        return;
+    }
+    RECT client = {};
+    GetClientRect(GetHwnd(), &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+
+    OffscreenDC buffer(target);
+    UniqueMemoryDC source(CreateCompatibleDC(buffer));
+    SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
+    SelectedObject selectedPicture(source.get(), backgroundBitmap.get());
+
+    const SIZE picture = BitmapSize(backgroundBitmap.get());
+    BitBlt(buffer, client.left, client.top, width, picture.cy < height ? picture.cy : height, source.get(),
+           client.left, client.top, SRCCOPY);
+
+    const SIZE block = BitmapSize(blockBitmap.get());
+    UniqueBrush stripBrush(CreateSolidBrush(STRIP_COLOR));
+    const RECT strip = {0, picture.cy, client.right, picture.cy + block.cy};
+    FillRect(buffer, &strip, stripBrush.get());
+
+    SelectedObject selectedBlock(source.get(), blockBitmap.get());
+    SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
+    const int turningPoint = client.right - block.cx - client.left;
+    BitBlt(buffer, BlockLeftEdge(blockPosition, turningPoint), picture.cy, block.cx, block.cy, source.get(), 0, 0,
+           SRCCOPY);
+    blockPosition = NextBlockPosition(blockPosition, turningPoint);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/UniqueHandle.h"
+#include "splash/WindowBase.h"
+
+#include <atomic>
+
+// Sent by the install worker when its work is over.
+constexpr UINT WM_WORK_DONE = WM_USER + 10;
+constexpr UINT_PTR ANIMATION_TIMER_ID = 100;
+constexpr UINT ANIMATION_PERIOD_MS = 10;
+constexpr COLORREF STRIP_COLOR = RGB(212, 220, 215);
+
+extern const wchar_t* const SPLASH_CLASS_NAME;
+extern const wchar_t* const SPLASH_TITLE;
+
+// The topmost splash picture with a progress block sliding to and fro beneath it.
+class SplashWindow : public WindowBase {
+public:
+    SplashWindow() = default;
+    ~SplashWindow() override = default;
+
+    // Loads the bitmaps and makes the hidden, titled, centred window with its animation
+    // timer running; null when the window cannot be made.
+    HWND CreateSplash();
+
+    // Starts the worker on this object and runs the thread's messages until the quit
+    // message, then closes the window. Without a worker there is no loop.
+    void RunMessageLoop(LPTHREAD_START_ROUTINE worker);
+
+    // Called by the worker when its work is over: stops the animation and ends the loop,
+    // also when the window was closed early. The object may be gone once this returns.
+    void ReportWorkDone();
+
+    // Paints picture, strip and block into the target and moves the block on.
+    void PaintSplash(HDC target);
+
+    int GetBlockPosition() const { return blockPosition; }
+
+protected:
+    bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void SetBackgroundBitmap(HBITMAP bitmap);
+    void SetBlockBitmap(HBITMAP bitmap);
+
+    // Declared in this order so that the block is released before the picture.
+    UniqueBitmap backgroundBitmap;
+    UniqueBitmap blockBitmap;
+    int blockPosition = 0;
+    std::atomic<DWORD> loopThreadId{0};
+};
