@@ -1,0 +1,130 @@
+#include "DebugOutputCapture.h"
+#include "ScratchFolder.h"
+
+#include "config/LauncherConfig.h"
+#include "device/DiskDeviceEnumerator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const wchar_t* const DISK_CLASS_KEY =
+    L"System\\CurrentControlSet\\Control\\DeviceClasses\\{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+
+// A present disk interface as Wine's setup API lists it. Wine's configuration manager has
+// no parent nodes and answers with the disk itself, so the fake disk carries the USB
+// identifier that a camera's parent device would have.
+class FakeDisk {
+public:
+    explicit FakeDisk(const std::wstring& instanceId) : instanceId_(instanceId)
+    {
+        std::wstring hashed = instanceId;
+        for (wchar_t& c : hashed) {
+            if (c == L'\\') {
+                c = L'#';
+            }
+        }
+        enumKey_ = L"System\\CurrentControlSet\\Enum\\" + instanceId;
+        interfaceKey_ = std::wstring(DISK_CLASS_KEY) + L"\\##?#" + hashed + L"#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+        SetString(enumKey_, L"ClassGUID", L"{4D36E967-E325-11CE-BFC1-08002BE10318}");
+        SetString(interfaceKey_, L"DeviceInstance", instanceId);
+        HKEY control = Create(interfaceKey_ + L"\\#\\Control");
+        const DWORD linked = 1;
+        RegSetValueExW(control, L"Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&linked), sizeof(linked));
+        RegCloseKey(control);
+    }
+    ~FakeDisk()
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, interfaceKey_.c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, enumKey_.c_str());
+    }
+
+private:
+    static HKEY Create(const std::wstring& path)
+    {
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        return key;
+    }
+    static void SetString(const std::wstring& path, const wchar_t* name, const std::wstring& value)
+    {
+        HKEY key = Create(path);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+
+    std::wstring instanceId_, enumKey_, interfaceKey_;
+};
+
+std::vector<std::wstring> ListParents()
+{
+    std::vector<std::wstring> ids;
+    DiskDeviceEnumerator().GetParentDeviceIds(ids);
+    return ids;
+}
+
+class DiskDeviceTest : public testing::Test {
+protected:
+    // The prefix's own disks (if any) are not ours: the tests look at what changes.
+    void SetUp() override { baseline = ListParents(); }
+    std::vector<std::wstring> baseline;
+};
+
+TEST_F(DiskDeviceTest, NoFakeDiskNoCamera)
+{
+    ASSERT_TRUE(baseline.empty()) << "the scratch prefix should have no disk interfaces";
+    ScratchFolder folder;
+    EXPECT_FALSE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+}
+
+TEST_F(DiskDeviceTest, CameraDiskIsListedAndFound)
+{
+    DebugOutputCapture debugOutput;
+    FakeDisk camera(L"USB\\VID_0D64&PID_5566\\CAM0001");
+    EXPECT_EQ(std::vector<std::wstring>({L"USB\\VID_0D64&PID_5566\\CAM0001"}), ListParents());
+
+    ScratchFolder folder;
+    EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+    Sleep(100);
+    const std::vector<std::string> lines = debugOutput.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CAM0001", lines.back()) << "passed on unchanged, no line break";
+}
+
+TEST_F(DiskDeviceTest, AnotherCameraIsNotOurs)
+{
+    FakeDisk other(L"USB\\VID_046D&PID_0825\\OTHER01");
+    EXPECT_EQ(std::vector<std::wstring>({L"USB\\VID_046D&PID_0825\\OTHER01"}), ListParents());
+    ScratchFolder folder;
+    EXPECT_FALSE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+    folder.Write(L"TolvaDevice.Inf", "[Device]\r\nVID=046d\r\nPID=0825\r\n");
+    EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+}
+
+// Real parent lookups that Wine cannot produce: two card slots under one USB device,
+// an internal disk, and a disk whose parent cannot be read.
+TEST(CollectParentIds, OneEntryPerInterfaceInOrder)
+{
+    const std::vector<const wchar_t*> parents = {L"USB\\VID_0D64&PID_5566\\SN1", nullptr, L"USB\\VID_0D64&PID_5566\\SN1",
+                                                 L"PCI\\VEN_8086&DEV_2922\\3&1"};
+    std::vector<std::wstring> list = {L"kept"};
+    std::vector<DWORD> asked;
+    CollectParentIds(list, [&](DWORD index, wchar_t(&id)[MAX_PATH]) {
+        asked.push_back(index);
+        if (index >= parents.size()) {
+            return false;
+        }
+        EXPECT_EQ(L'\0', id[0]) << "the buffer is cleared for every interface";
+        if (parents[index] != nullptr) {
+            wcscpy(id, parents[index]);
+        }
+        return true;
+    });
+    EXPECT_EQ(std::vector<std::wstring>({L"kept", L"USB\\VID_0D64&PID_5566\\SN1", L"",
+                                         L"USB\\VID_0D64&PID_5566\\SN1", L"PCI\\VEN_8086&DEV_2922\\3&1"}),
+              list);
+    EXPECT_EQ(std::vector<DWORD>({0, 1, 2, 3, 4}), asked);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "ScratchFolder.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <stdexcept>
+
+ScratchFolder::ScratchFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    wchar_t unique[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    if (GetTempFileNameW(temp, L"tol", 0, unique) == 0 || !DeleteFileW(unique) || !CreateDirectoryW(unique, nullptr)) {
+        throw std::runtime_error("cannot make a scratch folder");
+    }
+    path = unique;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW(File(found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+void ScratchFolder::Write(const std::wstring& name, const std::string& bytes) const
+{
+    HANDLE file = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot write a scratch file");
+    }
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void ScratchFolder::WriteUtf16(const std::wstring& name, const std::wstring& text) const
+{
+    std::string bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    Write(name, bytes);
+}

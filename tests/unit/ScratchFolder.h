@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// A fresh folder under the temporary folder, removed with its files at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::wstring& Path() const { return path; }
+    std::wstring File(const std::wstring& name) const { return path + L"\\" + name; }
+    void Write(const std::wstring& name, const std::string& bytes) const;
+    // UTF-16LE with a byte order mark.
+    void WriteUtf16(const std::wstring& name, const std::wstring& text) const;
+
+private:
+    std::wstring path;
+};

@@ -1,0 +1,276 @@
+#include "common/ModuleInstance.h"
+#include "splash/SplashGeometry.h"
+#include "splash/SplashWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <dbt.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "resource.h"
+
+namespace {
+
+const int WIDTH = 546;
+const int PICTURE_HEIGHT = 350;
+const int HEIGHT = 362;
+const int BLOCK_WIDTH = 75;
+
+// A 32-bit top-down DIB selected into a memory device context, to paint into and read back.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        previous_ = SelectObject(dc_, bitmap_);
+        Fill(0x00FF00FF);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc_, previous_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC Dc() const { return dc_; }
+    // 0x00RRGGBB
+    std::uint32_t At(int x, int y) const { return bits_[y * width_ + x] & 0x00FFFFFF; }
+    void Fill(std::uint32_t color) { std::fill(bits_, bits_ + width_ * height_, color); }
+    void Draw(UINT resource, int x, int y)
+    {
+        HBITMAP bitmap = LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(resource));
+        HDC source = CreateCompatibleDC(dc_);
+        HGDIOBJ old = SelectObject(source, bitmap);
+        BitBlt(dc_, x, y, width_, height_, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(bitmap);
+    }
+
+private:
+    int width_, height_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+    std::uint32_t* bits_ = nullptr;
+};
+
+class SplashWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModuleInstance = GetModuleHandleW(nullptr);
+        window = splash.CreateSplash();
+        ASSERT_NE(nullptr, window) << "needs a display";
+    }
+    void TearDown() override
+    {
+        if (splash.GetHwnd() != nullptr) {
+            DestroyWindow(splash.GetHwnd());
+        }
+    }
+    static void Pump()
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
+    SplashWindow splash;
+    HWND window = nullptr;
+};
+
+TEST_F(SplashWindowTest, IsABorderlessTopmostPictureCentredOnTheWorkArea)
+{
+    wchar_t text[64] = {};
+    GetClassNameW(window, text, 64);
+    EXPECT_STREQ(L"StartOstrivel", text);
+    GetWindowTextW(window, text, 64);
+    EXPECT_STREQ(L"Vexmor Plurivo Tolva", text);
+
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_EQ(static_cast<LONG>(WS_POPUP), style & static_cast<LONG>(WS_POPUP));
+    EXPECT_EQ(0, style & (WS_CAPTION | WS_BORDER | WS_THICKFRAME | WS_VISIBLE));
+    EXPECT_EQ(WS_EX_TOPMOST, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    RECT area = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const WindowOrigin expected = CentreInArea(WIDTH, HEIGHT, {area.left, area.top, area.right, area.bottom});
+    EXPECT_EQ(expected.x, rect.left);
+    EXPECT_EQ(expected.y, rect.top);
+    EXPECT_EQ(WIDTH, rect.right - rect.left);
+    EXPECT_EQ(HEIGHT, rect.bottom - rect.top);
+
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(LoadCursorW(nullptr, IDC_WAIT)), GetClassLongPtrW(window, GCLP_HCURSOR));
+    EXPECT_EQ(0u, GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+}
+
+TEST_F(SplashWindowTest, PaintsPictureStripAndBlockPixelForPixel)
+{
+    Canvas reference(WIDTH, HEIGHT);
+    reference.Draw(IDB_BACKGROUND, 0, 0);
+    Canvas block(BLOCK_WIDTH, 12);
+    block.Draw(IDB_PROGRESS_BLOCK, 0, 0);
+
+    Canvas canvas(WIDTH, HEIGHT);
+    for (int paint = 0; paint < 320; ++paint) {
+        const int x = BlockLeftEdge(splash.GetBlockPosition(), WIDTH - BLOCK_WIDTH);
+        splash.PaintSplash(canvas.Dc());
+        SCOPED_TRACE(testing::Message() << "paint " << paint << ", block at " << x);
+        if (paint % 40 == 0 || x == 471 || x == 0) {
+            for (int py = 0; py < PICTURE_HEIGHT; py += 7) {
+                for (int px = 0; px < WIDTH; px += 5) {
+                    ASSERT_EQ(reference.At(px, py), canvas.At(px, py)) << px << "," << py;
+                }
+            }
+        }
+        for (int py = PICTURE_HEIGHT; py < HEIGHT; ++py) {
+            for (int px = 0; px < WIDTH; ++px) {
+                const bool inBlock = px >= x && px < x + BLOCK_WIDTH;
+                const std::uint32_t expected = inBlock ? block.At(px - x, py - PICTURE_HEIGHT) : 0x00D4DCD7;
+                ASSERT_EQ(expected, canvas.At(px, py)) << px << "," << py;
+            }
+        }
+    }
+    EXPECT_EQ(15, splash.GetBlockPosition());
+}
+
+TEST_F(SplashWindowTest, PartialClipUpdatesOnlyThatPartButMovesTheBlock)
+{
+    Canvas canvas(WIDTH, HEIGHT);
+    IntersectClipRect(canvas.Dc(), 100, 340, 200, 362);
+    splash.PaintSplash(canvas.Dc());
+    EXPECT_EQ(3, splash.GetBlockPosition());
+    EXPECT_EQ(0x00FF00FFu, canvas.At(99, 355));
+    EXPECT_EQ(0x00FF00FFu, canvas.At(150, 339));
+    EXPECT_EQ(0x00D4DCD7u, canvas.At(150, 355));
+}
+
+TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
+{
+    Canvas canvas(WIDTH, HEIGHT);
+    splash.PaintSplash(canvas.Dc());
+    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 20000; ++i) {
+        splash.PaintSplash(canvas.Dc());
+    }
+    EXPECT_EQ(before, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+    // A leak of even one object per paint would exhaust the GDI handle table by now.
+    canvas.Fill(0);
+    splash.PaintSplash(canvas.Dc());
+    EXPECT_EQ(0x00D4DCD7u, canvas.At(WIDTH - 1, HEIGHT - 1));
+    Canvas reference(WIDTH, HEIGHT);
+    reference.Draw(IDB_BACKGROUND, 0, 0);
+    EXPECT_EQ(reference.At(273, 100), canvas.At(273, 100));
+}
+
+TEST_F(SplashWindowTest, AnswersItsMessages)
+{
+    ValidateRect(window, nullptr);
+    EXPECT_EQ(0, SendMessageW(window, WM_TIMER, 7, 0));
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "another timer changes nothing";
+    EXPECT_EQ(0, SendMessageW(window, WM_TIMER, ANIMATION_TIMER_ID, 0));
+    EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE));
+
+    EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0));
+    EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+    Pump();
+    EXPECT_TRUE(IsWindow(window));
+
+    EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0));
+    Pump();
+    EXPECT_FALSE(IsWindow(window)) << "any device removal closes the splash";
+    EXPECT_EQ(nullptr, splash.GetHwnd());
+}
+
+TEST_F(SplashWindowTest, WorkDoneStopsTheAnimationAndEndsTheLoop)
+{
+    EXPECT_EQ(0, SendMessageW(window, WM_WORK_DONE, 0, 0));
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(0, static_cast<int>(message.wParam));
+    Sleep(50);
+    EXPECT_FALSE(PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE)) << "no ticks after the work is done";
+    EXPECT_TRUE(IsWindow(window)) << "the window stays until it is closed";
+}
+
+DWORD WINAPI ReportAtOnce(LPVOID splash)
+{
+    static_cast<SplashWindow*>(splash)->ReportWorkDone();
+    return 0;
+}
+
+DWORD WINAPI CloseFirstThenReport(LPVOID parameter)
+{
+    auto* splash = static_cast<SplashWindow*>(parameter);
+    SendMessageW(splash->GetHwnd(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
+    while (splash->GetHwnd() != nullptr) {
+        Sleep(5);
+    }
+    Sleep(100);
+    splash->ReportWorkDone();
+    return 0;
+}
+
+volatile LONG workerRan = 0;
+
+DWORD WINAPI MarkWorkerRan(LPVOID)
+{
+    workerRan = 1;
+    return 0;
+}
+
+TEST_F(SplashWindowTest, LoopEndsWhenTheWorkerReports)
+{
+    splash.RunMessageLoop(ReportAtOnce);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(nullptr, splash.GetHwnd());
+}
+
+TEST_F(SplashWindowTest, LoopEndsWhenTheSplashWasClosedBeforeTheReport)
+{
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    splash.RunMessageLoop(CloseFirstThenReport);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(SplashWindowTest, WithoutAWorkerThreadTheSplashCloses)
+{
+    // Take every free address range large enough for a thread's stack, so that the
+    // worker thread cannot be made.
+    std::vector<void*> reserved;
+    for (SIZE_T size = 1u << 30; size >= (256u << 10); size /= 2) {
+        while (void* block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
+            reserved.push_back(block);
+        }
+    }
+    splash.RunMessageLoop(MarkWorkerRan);
+    for (void* block : reserved) {
+        VirtualFree(block, 0, MEM_RELEASE);
+    }
+    EXPECT_EQ(0, workerRan);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(SplashWithoutBitmaps, PaintsNothing)
+{
+    SplashWindow splash;
+    Canvas canvas(WIDTH, HEIGHT);
+    splash.PaintSplash(canvas.Dc());
+    EXPECT_EQ(0, splash.GetBlockPosition());
+    EXPECT_EQ(0x00FF00FFu, canvas.At(10, 10));
+}
+
+} // namespace
