@@ -1,0 +1,219 @@
+"""A scratch Windows machine under Wine for end-to-end runs of start.exe.
+
+Each WineBed has its own prefix (a copy of a pristine template), its own wineserver and
+its own Xvfb screen, so beds can run side by side. A camera drive is a folder mapped to a
+drive letter; the stand-in installer and application record how they were started.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
+WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
+ARTIFACTS = BUILD / "artifacts"
+APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def parse(text):
+    """key=value lines (or tab-separated key=value fields) into a dict."""
+    out = {}
+    for field in text.replace("\t", "\n").splitlines():
+        if "=" in field:
+            key, value = field.split("=", 1)
+            out[key] = value
+    return out
+
+
+class WineBed:
+    def __init__(self, name, screen="1920x1080"):
+        self.root = WINE_ROOT / "e2e" / name
+        self.prefix = self.root / "prefix"
+        template = WINE_ROOT / "template"
+        subprocess.run([SCRIPTS / "wine-prefix", template], check=True)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        subprocess.run(["cp", "-a", template, self.prefix], check=True)
+        self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("LC_ALL", None)
+        self.xvfb = None
+        self.start_screen(screen)
+        self.drives = {}
+
+    # -- machine -------------------------------------------------------------------
+    def start_screen(self, screen):
+        """Starts (or restarts at a new size) the bed's X screen and wineserver."""
+        self.stop_server()
+        if self.xvfb:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24",
+                                      "-nolisten", "tcp"], pass_fds=(w,), **QUIET)
+        os.close(w)
+        with os.fdopen(r) as displayfd:
+            self.env["DISPLAY"] = ":" + displayfd.readline().strip()
+        subprocess.run(["wineserver", "-p"], env=self.env, **QUIET)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, timeout=120, **QUIET)
+
+    def stop_server(self):
+        if "DISPLAY" in getattr(self, "env", {}):
+            subprocess.run(["wineserver", "-k"], env=self.env, **QUIET)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **QUIET)
+
+    def close(self):
+        self.stop_server()
+        if self.xvfb:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def wine(self, *args, timeout=60, env=None):
+        return subprocess.run(["wine", *map(str, args)], env=env or self.env, timeout=timeout,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              encoding="utf-8", errors="replace")
+
+    def reg_import(self, text):
+        path = self.root / "import.reg"
+        path.write_text("Windows Registry Editor Version 5.00\r\n\r\n" + text, encoding="utf-16")
+        self.wine("regedit", "/S", path)
+
+    # -- camera drive and disks ------------------------------------------------------
+    def drive(self, letter="e"):
+        """A folder mapped to the drive letter, holding start.exe."""
+        folder = self.root / ("drive-" + letter)
+        folder.mkdir(exist_ok=True)
+        link = self.prefix / "dosdevices" / (letter.lower() + ":")
+        if link.is_symlink() or link.exists():
+            link.unlink()
+        link.symlink_to(folder)
+        shutil.copy(BUILD / "start.exe", folder / "start.exe")
+        self.drives[letter] = folder
+        return folder
+
+    def add_disk(self, instance_id):
+        """A present disk interface whose (parent) identifier Wine reports as instance_id."""
+        hashed = instance_id.replace("\\", "#")
+        guid = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
+        iface = (r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\DeviceClasses" + "\\" + guid +
+                 r"\##?#" + hashed + "#" + guid)
+        escaped = instance_id.replace("\\", "\\\\")
+        self.reg_import(
+            f"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\{instance_id}]\r\n"
+            f"\"ClassGUID\"=\"{{4D36E967-E325-11CE-BFC1-08002BE10318}}\"\r\n\r\n"
+            f"[{iface}]\r\n\"DeviceInstance\"=\"{escaped}\"\r\n\r\n"
+            f"[{iface}\\#\\Control]\r\n\"Linked\"=dword:00000001\r\n")
+
+    def set_windows_version(self, exe_name, version):
+        self.wine("reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + exe_name, "/v", "Version", "/d",
+                  version, "/f")
+
+    # -- registry value of the installed application ----------------------------------
+    def set_app_path(self, path):
+        self.wine("reg", "add", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/v", "AppName", "/t", "REG_SZ",
+                  "/d", path, "/f")
+
+    def set_app_value_raw(self, kind, data):
+        """kind is a .reg hex kind (1 REG_SZ, 2 REG_EXPAND_SZ, 3 REG_BINARY); data are raw bytes."""
+        hexdata = ",".join("%02x" % b for b in data)
+        self.reg_import(f"[{APP_KEY}]\r\n\"AppName\"=hex({kind:x}):{hexdata}\r\n")
+
+    def app_path(self):
+        out = self.wine("reg", "query", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/v", "AppName").stdout
+        return out.split("REG_SZ", 1)[1].strip() if "REG_SZ" in out else None
+
+    # -- stand-in programs -----------------------------------------------------------------
+    def windows_to_unix(self, path):
+        letter, rest = path[0].lower(), path[3:].replace("\\", "/")
+        base = self.prefix / "drive_c" if letter == "c" else self.drives[letter]
+        return base / rest
+
+    def standin(self, windows_path, **settings):
+        """Places the stand-in program at the Windows path with its settings."""
+        target = self.windows_to_unix(windows_path)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(BUILD / "tests" / "standin.exe", target)
+        control = "".join(f"{k}={v}\r\n" for k, v in settings.items())
+        Path(str(target) + ".ctl").write_text(control, encoding="utf-8")
+        return target
+
+    def runs(self, windows_path):
+        """What the stand-in at the path recorded, one dict per start."""
+        log = Path(str(self.windows_to_unix(windows_path)) + ".log")
+        if not log.exists():
+            return []
+        return [parse(line) for line in log.read_text(encoding="utf-8").splitlines() if line]
+
+    def release_file(self):
+        return self.root / "release"
+
+    def hold_path(self):
+        """The Windows path of the release file that holding stand-ins wait for."""
+        return "Z:" + str(self.release_file()).replace("/", "\\")
+
+    # -- the launcher and the probe ----------------------------------------------------------------
+    def launch(self, *args, lc_all=None, program=None):
+        """Starts the launcher (E:\\start.exe unless told otherwise) without waiting."""
+        env = dict(self.env)
+        if lc_all:
+            env["LC_ALL"] = lc_all
+        command = [program] if program else []
+        return subprocess.Popen(["wine", *command, *(args or ["E:\\start.exe"])], env=env, **QUIET)
+
+    def probe(self, *args, timeout=60):
+        result = self.wine(BUILD / "tests" / "probe.exe", *args, timeout=timeout)
+        found = parse(result.stdout)
+        found["_rc"] = result.returncode
+        return found
+
+    def wait_until(self, condition, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if condition():
+                return True
+            time.sleep(0.05)
+        return False
+
+
+class BedTest(unittest.TestCase):
+    """One bed per test class; each test gets a clean drive and registry value."""
+    screen = "1920x1080"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bed = WineBed(cls.__name__, cls.screen)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bed.close()
+
+    def setUp(self):
+        bed = self.bed
+        bed.wine("reg", "delete", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/f")
+        for folder in list(bed.drives.values()):
+            shutil.rmtree(folder, ignore_errors=True)
+        bed.drives.clear()
+        if bed.release_file().exists():
+            bed.release_file().unlink()
+        for leftover in (bed.prefix / "drive_c" / "App").glob("*"):
+            leftover.unlink()
+        self.drive = bed.drive("e")
+
+    def write_config(self, text, encoding="utf-16"):
+        """The configuration file beside start.exe (UTF-16LE with a BOM unless told otherwise)."""
+        data = text.encode(encoding) if isinstance(text, str) else text
+        (self.drive / "TolvaDevice.Inf").write_bytes(data)
+
+    def finish(self, process, timeout=60):
+        """Waits for the launcher; fails the test when it hangs."""
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("the launcher did not end")

@@ -1,0 +1,93 @@
+"""Starting the installer and the application, as the stand-ins record it."""
+import time
+import unittest
+
+from bed import BedTest
+
+SW_HIDE, SW_SHOWNORMAL = "0", "1"
+STARTF_USESHOWWINDOW = 1
+
+
+class Commands(BedTest):
+    def config(self, cmd_name="setup.exe", cmd_param="/S"):
+        self.write_config(f"[Device]\r\nForce=0\r\nCmdName={cmd_name}\r\nCmdParam={cmd_param}\r\n")
+
+    def run_launcher(self, exe="E:\\start.exe", timeout=90):
+        launcher = self.bed.launch(exe)
+        self.assertEqual(0, self.finish(launcher, timeout))
+
+    def test_installer_runs_hidden_through_the_shell_and_is_waited_for(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe", store="C:\\App\\app.exe", hold=self.bed.hold_path())
+        self.bed.standin("C:\\App\\app.exe")
+        launcher = self.bed.launch()
+        self.assertTrue(self.bed.wait_until(lambda: self.bed.runs("E:\\setup.exe"), 60), "installer not started")
+        time.sleep(1.0)
+        self.assertIsNone(launcher.poll(), "the launcher waits for the installer")
+        self.assertEqual([], self.bed.runs("C:\\App\\app.exe"), "no application before the installer ended")
+        self.bed.release_file().touch()
+        self.assertEqual(0, self.finish(launcher))
+
+        setup = self.bed.runs("E:\\setup.exe")
+        self.assertEqual(1, len(setup))
+        self.assertEqual(SW_HIDE, setup[0]["show"])
+        self.assertTrue(int(setup[0]["flags"]) & STARTF_USESHOWWINDOW)
+        self.assertTrue(setup[0]["cmdline"].endswith(" /S"), setup[0]["cmdline"])
+        self.assertIn("setup.exe", setup[0]["cmdline"])
+        app = self.bed.runs("C:\\App\\app.exe")
+        self.assertEqual(1, len(app))
+        self.assertEqual(SW_SHOWNORMAL, app[0]["show"])
+        self.assertTrue(app[0]["cmdline"].endswith("  /DEVICE:E:\\"), app[0]["cmdline"])
+
+    def test_before_vista_the_installer_is_created_in_its_own_folder(self):
+        self.bed.set_windows_version("start-xp.exe", "winxp")
+        for cmd_name, folder in [("setup.exe", "E:\\"), ("Driver\\setup.exe", "E:\\Driver\\")]:
+            with self.subTest(cmd_name):
+                self.setUp()
+                (self.drive / "start.exe").rename(self.drive / "start-xp.exe")
+                self.config(cmd_name)
+                self.bed.standin("E:\\" + cmd_name, store="C:\\App\\app.exe")
+                self.bed.standin("C:\\App\\app.exe")
+                self.run_launcher("E:\\start-xp.exe")
+                setup = self.bed.runs("E:\\" + cmd_name)
+                self.assertEqual(1, len(setup))
+                self.assertEqual("/S", setup[0]["cmdline"], "the parameters alone are the command line")
+                self.assertEqual(folder.rstrip("\\") if len(folder) > 3 else folder, setup[0]["cwd"])
+                self.assertEqual(SW_HIDE, setup[0]["show"])
+                self.assertEqual(0x105, int(setup[0]["flags"]))
+                self.assertEqual(1, len(self.bed.runs("C:\\App\\app.exe")))
+
+    def test_application_gets_the_launchers_drive_and_is_not_waited_for(self):
+        self.config()
+        self.bed.set_app_path("C:\\App\\app.exe")
+        self.bed.standin("C:\\App\\app.exe", hold=self.bed.hold_path())
+        for exe, expected in [("E:\\start.exe", " /DEVICE:E:\\"), ("e:\\start.exe", " /DEVICE:e:\\")]:
+            with self.subTest(exe):
+                before = len(self.bed.runs("C:\\App\\app.exe"))
+                self.run_launcher(exe, timeout=30)
+                runs = self.bed.runs("C:\\App\\app.exe")
+                self.assertEqual(before + 1, len(runs))
+                self.assertTrue(runs[-1]["cmdline"].endswith(" " + expected), runs[-1]["cmdline"])
+                self.assertEqual(SW_SHOWNORMAL, runs[-1]["show"])
+        self.bed.release_file().touch()
+
+    def test_nothing_is_started_without_a_known_path(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe")  # stores nothing
+        self.bed.standin("C:\\App\\app.exe")
+        self.run_launcher()
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
+        self.assertEqual([], self.bed.runs("C:\\App\\app.exe"))
+
+    def test_missing_installer_does_not_hang(self):
+        self.config("missing.exe")
+        launcher = self.bed.launch()
+        # The shell tells the user itself; the launcher goes on once it is answered.
+        box = self.bed.probe("msgbox", 60000)
+        self.assertEqual(0, box["_rc"], "the shell's message")
+        self.assertEqual(0, self.finish(launcher))
+        self.assertIsNone(self.bed.app_path())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,239 @@
+// Finds the launcher's windows from outside, reads them and answers them, for the tests.
+//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption and text; press OK
+//   probe nobox MS                  exit 1 if a message box appears within MS
+//   probe splash TIMEOUT_MS         wait for the visible splash; print its class, title, geometry, styles
+//   probe strip                     read the strip from the screen twice; print whether it moved and its colour
+//   probe shot FILE.bmp [CLASS]     save the splash (or the first visible window of CLASS) from the screen
+//   probe remove                    send the splash a device-removal broadcast
+//   probe gone TIMEOUT_MS           wait until the splash has disappeared
+// Output is UTF-8, one key=value per line; exit code 0 on success, 1 when not found in time.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t* const SPLASH_CLASS = L"StartOstrivel";
+
+void Print(const char* key, const std::wstring& value)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1) {
+        WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, &text[0], size, nullptr, nullptr);
+    }
+    std::printf("%s=%s\n", key, text.c_str());
+    std::fflush(stdout);
+}
+
+void PrintNumber(const char* key, long long value)
+{
+    std::printf("%s=%lld\n", key, value);
+    std::fflush(stdout);
+}
+
+HWND WaitForVisible(const wchar_t* className, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    do {
+        HWND window = FindWindowW(className, nullptr);
+        if (window != nullptr && IsWindowVisible(window)) {
+            return window;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+std::wstring Text(HWND window)
+{
+    wchar_t text[4096] = {};
+    GetWindowTextW(window, text, 4096);
+    return text;
+}
+
+// A 32-bit copy of a screen rectangle, pixels 0x00RRGGBB, top row first.
+std::vector<DWORD> Grab(const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (DWORD& p : pixels) {
+        p &= 0x00FFFFFF;
+    }
+    return pixels;
+}
+
+bool SaveBmp(const std::wstring& file, const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const std::vector<DWORD> pixels = Grab(rect);
+    BITMAPFILEHEADER header = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof(header) + sizeof(info);
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    WriteFile(out, &header, sizeof(header), &written, nullptr);
+    WriteFile(out, &info, sizeof(info), &written, nullptr);
+    WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size() * 4), &written, nullptr);
+    CloseHandle(out);
+    return true;
+}
+
+int MessageBoxProbe(DWORD timeoutMs, bool press)
+{
+    HWND box = WaitForVisible(L"#32770", timeoutMs);
+    if (box == nullptr) {
+        return 1;
+    }
+    Sleep(100);
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    Print("caption", Text(box));
+    Print("text", text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);
+    PrintNumber("pid", pid);
+    PrintNumber("ok_button", GetDlgItem(box, IDOK) != nullptr);
+    PrintNumber("cancel_button", GetDlgItem(box, IDCANCEL) != nullptr && IsWindowVisible(GetDlgItem(box, IDCANCEL)));
+    if (press) {
+        SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        // Older dialogs close only on the command itself.
+        if (IsWindow(box)) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return 0;
+}
+
+int SplashProbe(DWORD timeoutMs)
+{
+    HWND splash = WaitForVisible(SPLASH_CLASS, timeoutMs);
+    if (splash == nullptr) {
+        return 1;
+    }
+    Sleep(200);
+    RECT rect = {};
+    GetWindowRect(splash, &rect);
+    RECT client = {};
+    GetClientRect(splash, &client);
+    RECT area = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    Print("title", Text(splash));
+    PrintNumber("left", rect.left);
+    PrintNumber("top", rect.top);
+    PrintNumber("width", rect.right - rect.left);
+    PrintNumber("height", rect.bottom - rect.top);
+    PrintNumber("client_width", client.right);
+    PrintNumber("client_height", client.bottom);
+    PrintNumber("style", static_cast<DWORD>(GetWindowLongW(splash, GWL_STYLE)));
+    PrintNumber("exstyle", static_cast<DWORD>(GetWindowLongW(splash, GWL_EXSTYLE)));
+    PrintNumber("work_left", area.left);
+    PrintNumber("work_top", area.top);
+    PrintNumber("work_right", area.right);
+    PrintNumber("work_bottom", area.bottom);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(splash, &pid);
+    PrintNumber("pid", pid);
+    PrintNumber("iconic", IsIconic(splash) ? 1 : 0);
+    return 0;
+}
+
+int StripProbe()
+{
+    HWND splash = WaitForVisible(SPLASH_CLASS, 10000);
+    if (splash == nullptr) {
+        return 1;
+    }
+    Sleep(200);
+    RECT rect = {};
+    GetWindowRect(splash, &rect);
+    const RECT strip = {rect.left, rect.bottom - 12, rect.right, rect.bottom};
+    const std::vector<DWORD> first = Grab(strip);
+    Sleep(150);
+    const std::vector<DWORD> second = Grab(strip);
+    PrintNumber("moved", first != second);
+    // The strip colour is what most of the strip shows.
+    PrintNumber("corner_color", first[first.size() - 1] == 0x00D4DCD7 || first[0] == 0x00D4DCD7 ? 0xD4DCD7 : first[0]);
+    int stripPixels = 0;
+    for (DWORD p : first) {
+        stripPixels += p == 0x00D4DCD7;
+    }
+    PrintNumber("strip_pixels", stripPixels);
+    PrintNumber("all_pixels", static_cast<long long>(first.size()));
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    const DWORD number = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 0;
+    if (command == L"msgbox") {
+        return MessageBoxProbe(number, !(argc > 3 && std::wstring(argv[3]) == L"keep"));
+    }
+    if (command == L"nobox") {
+        return WaitForVisible(L"#32770", number) != nullptr ? 1 : 0;
+    }
+    if (command == L"splash") {
+        return SplashProbe(number);
+    }
+    if (command == L"strip") {
+        return StripProbe();
+    }
+    if (command == L"shot" && argc > 2) {
+        HWND window = WaitForVisible(argc > 3 ? argv[3] : SPLASH_CLASS, 10000);
+        RECT rect = {};
+        return window != nullptr && GetWindowRect(window, &rect) && SaveBmp(argv[2], rect) ? 0 : 1;
+    }
+    if (command == L"remove") {
+        HWND splash = FindWindowW(SPLASH_CLASS, nullptr);
+        if (splash == nullptr) {
+            return 1;
+        }
+        PrintNumber("result", SendMessageW(splash, WM_DEVICECHANGE, 0x8004, 0));
+        return 0;
+    }
+    if (command == L"gone") {
+        const DWORD start = GetTickCount();
+        while (FindWindowW(SPLASH_CLASS, nullptr) != nullptr) {
+            if (GetTickCount() - start > number) {
+                return 1;
+            }
+            Sleep(20);
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: probe msgbox|nobox|splash|strip|shot|remove|gone ...\n");
+    return 2;
+}
