@@ -1,34 +1,12 @@
 """The whole run: launch at once, or install behind the splash and then launch."""
-import struct
-import time
 import unittest
-import zlib
 
 from bed import ARTIFACTS, BedTest
+from bmp2png import bmp_to_png
 
 WS_POPUP, WS_CAPTION, WS_BORDER, WS_THICKFRAME = 0x80000000, 0x00C00000, 0x00800000, 0x00040000
 WS_EX_TOPMOST = 0x8
 CONFIG = "[Device]\r\nForce=0\r\nCmdName=setup.exe\r\nCmdParam=/S\r\n"
-
-
-def bmp_to_png(bmp_path, png_path):
-    """Our probe writes 32-bit top-down BMPs; PNG is what a reviewer opens."""
-    data = bmp_path.read_bytes()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    height = abs(height)
-    rows = []
-    for y in range(height):
-        row = bytearray(b"\0")
-        for x in range(width):
-            b, g, r, _ = data[offset + 4 * (y * width + x): offset + 4 * (y * width + x) + 4]
-            row += bytes((r, g, b))
-        rows.append(bytes(row))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    png_path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                         + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
 class WholeRun(BedTest):

@@ -5,7 +5,8 @@
 //   hold=FILE    wait until FILE exists (at most two minutes)
 //   exit=N       end with exit code N
 //   crash=1      end by an access violation
-//   window=TEXT  show a window with TEXT until it is closed
+//   sleep=MS     take that long, as a real installer would
+//   window=TEXT  show a window (class "TolvaStandIn") with TEXT and the camera drive it was given
 #include <windows.h>
 
 #include <string>
@@ -90,17 +91,49 @@ void StoreAppPath(const std::wstring& path)
     }
 }
 
+std::wstring windowText;
+
+LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        HFONT font = CreateFontW(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, windowText.c_str(), -1, &client, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 void ShowTextWindow(const std::wstring& text)
 {
     const std::wstring command = GetCommandLineW();
-    const std::wstring title = text + L" -" + command.substr(command.find(L" /") == std::wstring::npos ? command.size()
-                                                                                                         : command.find(L" /"));
-    HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE | SS_CENTER, 100, 100,
-                                  640, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    HFONT font = CreateFontW(28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    const std::size_t device = command.find(L"/DEVICE:");
+    const std::wstring drive = device == std::wstring::npos ? L"(none given)" : command.substr(device + 8);
+    windowText = L"\r\n" + text + L"\r\n\r\nCamera drive: " + drive;
+
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = StandInProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"TolvaStandIn";
+    RegisterClassW(&windowClass);
+    CreateWindowExW(0, L"TolvaStandIn", text.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 560, 220, nullptr,
+                    nullptr, windowClass.hInstance, nullptr);
     MSG message;
-    while (IsWindow(window) && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -117,6 +150,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     for (int i = 0; !hold.empty() && i < 2400 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
         Sleep(50);
     }
+    Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));
     const std::wstring store = Setting(self, L"store");
     if (!store.empty()) {
         StoreAppPath(store);
