@@ -45,6 +45,9 @@ class WineBed:
         self.xvfb = None
         self.start_screen(screen)
         self.drives = {}
+        # A crashing program just ends, without a debugger dialog.
+        self.wine("reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v",
+                  "Debugger", "/d", "", "/f")
 
     # -- machine -------------------------------------------------------------------
     def start_screen(self, screen):
