@@ -58,7 +58,6 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
 {
     const std::wstring path259 = L"C:\\" + std::wstring(252, L'p') + L".exe";
     ASSERT_EQ(259u, path259.size());
-    const std::wstring path260 = std::wstring(260, L'q');
     const std::wstring tooLong = L"C:\\" + std::wstring(300, L'r') + L".exe";
     const struct {
         const char* name;
@@ -72,7 +71,6 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
         {"empty_string", REG_SZ, L"", true, L""},
         {"259_characters", REG_SZ, path259, true, path259},
         {"over_520_bytes", REG_SZ, tooLong, true, L""},
-        {"520_bytes_unterminated", REG_SZ, path260, false, path260},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -82,6 +80,27 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
         EXPECT_EQ(!c.expected.empty(), app.IsInstalled()) << c.name;
         EXPECT_EQ(c.expected, app.GetAppPath()) << c.name;
     }
+}
+
+TEST_F(InstalledAppTest, UnterminatedValueFillingTheBufferIsFoundWhole)
+{
+    const std::wstring path260(260, L'q');
+    Store(REG_SZ, path260.c_str(), 520);
+    // Windows hands such data over as it is, without a terminator; some registry
+    // implementations refuse it instead, and then there is nothing to find.
+    wchar_t raw[MAX_PATH] = {};
+    DWORD size = sizeof(raw);
+    HKEY key = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0, KEY_READ, &key);
+    const LONG status = RegQueryValueExW(key, APP_REGISTRY_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(raw), &size);
+    RegCloseKey(key);
+    InstalledApp app;
+    if (status != ERROR_SUCCESS) {
+        EXPECT_FALSE(app.IsInstalled());
+        GTEST_SKIP() << "this registry does not return 520 bytes of unterminated text (status " << status << ")";
+    }
+    EXPECT_TRUE(app.IsInstalled());
+    EXPECT_EQ(path260, app.GetAppPath());
 }
 
 TEST_F(InstalledAppTest, FailedReadLeavesTheDefaultText)

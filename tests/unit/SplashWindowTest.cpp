@@ -160,14 +160,17 @@ TEST_F(SplashWindowTest, PartialClipUpdatesOnlyThatPartButMovesTheBlock)
 
 TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
 {
-    Canvas canvas(WIDTH, HEIGHT);
-    splash.PaintSplash(canvas.Dc());
+    // Painting into a one-pixel surface makes every paint cheap but still makes and
+    // releases all of its device contexts, bitmaps and brushes.
+    Canvas tiny(1, 1);
+    splash.PaintSplash(tiny.Dc());
     const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     for (int i = 0; i < 20000; ++i) {
-        splash.PaintSplash(canvas.Dc());
+        splash.PaintSplash(tiny.Dc());
     }
     EXPECT_EQ(before, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    // A leak of even one object per paint would exhaust the GDI handle table by now.
+    // A leak of even one object per paint would have exhausted the GDI handle table.
+    Canvas canvas(WIDTH, HEIGHT);
     canvas.Fill(0);
     splash.PaintSplash(canvas.Dc());
     EXPECT_EQ(0x00D4DCD7u, canvas.At(WIDTH - 1, HEIGHT - 1));
@@ -178,6 +181,8 @@ TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
 
 TEST_F(SplashWindowTest, AnswersItsMessages)
 {
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    Pump();
     ValidateRect(window, nullptr);
     EXPECT_EQ(0, SendMessageW(window, WM_TIMER, 7, 0));
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "another timer changes nothing";
