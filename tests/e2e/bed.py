@@ -85,7 +85,12 @@ class WineBed:
     def reg_import(self, text):
         path = self.root / "import.reg"
         path.write_text("Windows Registry Editor Version 5.00\r\n\r\n" + text, encoding="utf-16")
-        self.wine("regedit", "/S", path)
+        self.wine("regedit", "/S", self.windows_path(path))
+
+    @staticmethod
+    def windows_path(path):
+        """The Windows name of a Linux path (through drive Z:)."""
+        return "Z:" + str(path).replace("/", "\\")
 
     # -- camera drive and disks ------------------------------------------------------
     def drive(self, letter="e"):
@@ -158,7 +163,7 @@ class WineBed:
 
     def hold_path(self):
         """The Windows path of the release file that holding stand-ins wait for."""
-        return "Z:" + str(self.release_file()).replace("/", "\\")
+        return self.windows_path(self.release_file())
 
     # -- the launcher and the probe ----------------------------------------------------------------
     def launch(self, *args, lc_all=None, program=None):
@@ -212,6 +217,17 @@ class BedTest(unittest.TestCase):
         """The configuration file beside start.exe (UTF-16LE with a BOM unless told otherwise)."""
         data = text.encode(encoding) if isinstance(text, str) else text
         (self.drive / "TolvaDevice.Inf").write_bytes(data)
+
+    def assert_runs(self, windows_path, count, timeout=20):
+        """The stand-in at the path has recorded `count` starts; a started program may take
+        a moment to record itself after the launcher has ended."""
+        if count:
+            self.bed.wait_until(lambda: len(self.bed.runs(windows_path)) >= count, timeout)
+        else:
+            time.sleep(1)
+        runs = self.bed.runs(windows_path)
+        self.assertEqual(count, len(runs), windows_path)
+        return runs
 
     def finish(self, process, timeout=60):
         """Waits for the launcher; fails the test when it hangs."""

@@ -34,8 +34,7 @@ class Commands(BedTest):
         self.assertTrue(int(setup[0]["flags"]) & STARTF_USESHOWWINDOW)
         self.assertTrue(setup[0]["cmdline"].endswith(" /S"), setup[0]["cmdline"])
         self.assertIn("setup.exe", setup[0]["cmdline"])
-        app = self.bed.runs("C:\\App\\app.exe")
-        self.assertEqual(1, len(app))
+        app = self.assert_runs("C:\\App\\app.exe", 1)
         self.assertEqual(SW_SHOWNORMAL, app[0]["show"])
         self.assertTrue(app[0]["cmdline"].endswith("  /DEVICE:E:\\"), app[0]["cmdline"])
 
@@ -55,18 +54,19 @@ class Commands(BedTest):
                 self.assertEqual(folder.rstrip("\\") if len(folder) > 3 else folder, setup[0]["cwd"])
                 self.assertEqual(SW_HIDE, setup[0]["show"])
                 self.assertEqual(0x105, int(setup[0]["flags"]))
-                self.assertEqual(1, len(self.bed.runs("C:\\App\\app.exe")))
+                self.assert_runs("C:\\App\\app.exe", 1)
 
     def test_application_gets_the_launchers_drive_and_is_not_waited_for(self):
         self.config()
         self.bed.set_app_path("C:\\App\\app.exe")
         self.bed.standin("C:\\App\\app.exe", hold=self.bed.hold_path())
-        for exe, expected in [("E:\\start.exe", " /DEVICE:E:\\"), ("e:\\start.exe", " /DEVICE:e:\\")]:
+        # Wine names the module with an upper-case drive letter however it was started,
+        # so a lower-case drive is covered by the unit tests of the parameter text.
+        for exe, expected in [("E:\\start.exe", " /DEVICE:E:\\")]:
             with self.subTest(exe):
                 before = len(self.bed.runs("C:\\App\\app.exe"))
                 self.run_launcher(exe, timeout=30)
-                runs = self.bed.runs("C:\\App\\app.exe")
-                self.assertEqual(before + 1, len(runs))
+                runs = self.assert_runs("C:\\App\\app.exe", before + 1)
                 self.assertTrue(runs[-1]["cmdline"].endswith(" " + expected), runs[-1]["cmdline"])
                 self.assertEqual(SW_SHOWNORMAL, runs[-1]["show"])
         self.bed.release_file().touch()
@@ -77,7 +77,7 @@ class Commands(BedTest):
         self.bed.standin("C:\\App\\app.exe")
         self.run_launcher()
         self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
-        self.assertEqual([], self.bed.runs("C:\\App\\app.exe"))
+        self.assert_runs("C:\\App\\app.exe", 0)
 
     def test_missing_installer_does_not_hang(self):
         self.config("missing.exe")

@@ -18,7 +18,7 @@ class DeviceGate(BedTest):
 
     def assert_nothing_started(self):
         self.assertEqual([], self.bed.runs("E:\\setup.exe"))
-        self.assertEqual([], self.bed.runs("C:\\App\\app.exe"))
+        self.assert_runs("C:\\App\\app.exe", 0)
 
     def test_missing_camera_shows_the_error_in_the_interface_language(self):
         self.write_config(CONFIG)
@@ -66,7 +66,7 @@ class DeviceGate(BedTest):
                 before = len(self.bed.runs("C:\\App\\app.exe"))
                 launcher = self.bed.launch(lc_all="de_DE.UTF-8")
                 self.assertEqual(0, self.finish(launcher))
-                self.assertEqual(before + 1, len(self.bed.runs("C:\\App\\app.exe")))
+                self.assert_runs("C:\\App\\app.exe", before + 1)
                 self.assertEqual(0, self.bed.probe("nobox", 300)["_rc"], "no box may be shown")
 
     def test_another_camera_is_not_enough(self):

@@ -55,7 +55,7 @@ class BadConfigurationFiles(RobustnessTest):
                 boxes = self.run_answering()
                 expect_box = name == "values_of_any_length"  # a 5000-digit PID is not our camera
                 self.assertEqual(1 if expect_box else 0, len(boxes), boxes)
-                self.assertEqual(before + (0 if expect_box else 1), len(self.bed.runs(APP)))
+                self.assert_runs(APP, before + (0 if expect_box else 1))
 
 
 class BadInstallers(RobustnessTest):
@@ -99,7 +99,7 @@ class BadRegistryValues(RobustnessTest):
                 self.bed.set_app_value_raw(kind, data)
                 self.assertEqual([], self.run_answering())
                 self.assertEqual(1, len(self.bed.runs(SETUP)), "not installed: the installer runs")
-                self.assertEqual([], self.bed.runs(APP))
+                self.assert_runs(APP, 0)
 
     def test_missing_application_is_reported_by_the_shell_only(self):
         self.write_config("[Device]\r\nCmdName=setup.exe\r\n")
@@ -129,7 +129,7 @@ class ManyLaunchers(RobustnessTest):
                 for launcher in launchers:
                     self.assertEqual(0, self.finish(launcher))
                 self.assertEqual(1, len(self.bed.runs(SETUP)))
-                self.assertEqual(1, len(self.bed.runs(APP)))
+                self.assert_runs(APP, 1)
 
 
 class SplashClosedEarly(RobustnessTest):
@@ -151,7 +151,7 @@ class SplashClosedEarly(RobustnessTest):
                 self.assertEqual(0, self.bed.probe("gone", 3000)["_rc"])
                 self.bed.release_file().touch()
                 self.assertEqual(0, self.finish(launcher))
-                self.assertEqual(1, len(self.bed.runs(APP)))
+                self.assert_runs(APP, 1)
 
 
 if __name__ == "__main__":

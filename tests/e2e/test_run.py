@@ -21,8 +21,7 @@ class WholeRun(BedTest):
         launcher = self.bed.launch()
         self.assertEqual(0, self.finish(launcher, 30))
         self.assertEqual(1, self.bed.probe("splash", 300)["_rc"], "no splash on the direct way")
-        runs = self.bed.runs("C:\\App\\app.exe")
-        self.assertEqual(1, len(runs))
+        runs = self.assert_runs("C:\\App\\app.exe", 1)
         self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"))
         self.assertEqual([], self.bed.runs("E:\\setup.exe"))
 
@@ -55,8 +54,7 @@ class WholeRun(BedTest):
         self.assertEqual(0, self.finish(launcher))
         self.assertEqual(1, self.bed.probe("splash", 300)["_rc"], "the splash is gone")
         self.assertEqual("0", self.bed.runs("E:\\setup.exe")[0]["show"])
-        runs = self.bed.runs("C:\\App\\app.exe")
-        self.assertEqual(1, len(runs))
+        runs = self.assert_runs("C:\\App\\app.exe", 1)
         self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"))
 
     def test_installer_that_stores_nothing_starts_no_application(self):
@@ -64,7 +62,7 @@ class WholeRun(BedTest):
         launcher = self.bed.launch()
         self.assertEqual(0, self.finish(launcher))
         self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
-        self.assertEqual([], self.bed.runs("C:\\App\\app.exe"))
+        self.assert_runs("C:\\App\\app.exe", 0)
 
     def test_device_removal_closes_the_splash_but_the_work_goes_on(self):
         self.bed.standin("E:\\setup.exe", store="C:\\App\\app.exe", hold=self.bed.hold_path())
@@ -80,7 +78,7 @@ class WholeRun(BedTest):
 
         self.bed.release_file().touch()
         self.assertEqual(0, self.finish(launcher))
-        self.assertEqual(1, len(self.bed.runs("C:\\App\\app.exe")))
+        self.assert_runs("C:\\App\\app.exe", 1)
 
     def test_minimised_start_shows_the_splash_minimised(self):
         self.bed.standin("E:\\setup.exe", store="C:\\App\\app.exe", hold=self.bed.hold_path())
@@ -89,7 +87,7 @@ class WholeRun(BedTest):
         self.bed.release_file().touch()
         self.assertEqual(0, self.finish(launcher))
         self.assertEqual("1", splash.get("iconic"))
-        self.assertEqual(1, len(self.bed.runs("C:\\App\\app.exe")))
+        self.assert_runs("C:\\App\\app.exe", 1)
 
 
 class SplashGeometry(BedTest):

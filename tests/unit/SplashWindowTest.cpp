@@ -78,10 +78,12 @@ protected:
             DestroyWindow(splash.GetHwnd());
         }
     }
+    // The animation keeps messages coming, so pumping stops after a while.
     static void Pump()
     {
+        const DWORD start = GetTickCount();
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (GetTickCount() - start < 300 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageW(&message);
         }
     }
