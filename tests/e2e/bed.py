@@ -85,7 +85,7 @@ class WineBed:
     def reg_import(self, text):
         path = self.root / "import.reg"
         path.write_text("Windows Registry Editor Version 5.00\r\n\r\n" + text, encoding="utf-16")
-        self.wine("regedit", "/S", self.windows_path(path))
+        self.wine("reg", "import", self.windows_path(path))
 
     @staticmethod
     def windows_path(path):

@@ -7,6 +7,7 @@
 #include <dbt.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "resource.h"
@@ -167,9 +168,11 @@ TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
     Canvas tiny(1, 1);
     splash.PaintSplash(tiny.Dc());
     const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD start = GetTickCount();
     for (int i = 0; i < 20000; ++i) {
         splash.PaintSplash(tiny.Dc());
     }
+    std::printf("20000 paints took %lu ms; GDI objects %lu\n", GetTickCount() - start, before);
     EXPECT_EQ(before, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
     // A leak of even one object per paint would have exhausted the GDI handle table.
     Canvas canvas(WIDTH, HEIGHT);
