@@ -7,12 +7,21 @@
 #include "launch/ProcessLauncher.h"
 #include "launch/WindowsVersion.h"
 
+#include <windows.h>
+
 bool InstallerCommand::Run()
 {
     WaitCursor waitCursor;
     const std::wstring folder = ProgramFolder();
     LauncherConfig config;
-    const FilePath installer(folder.c_str(), config.GetCmdName().c_str());
+    const std::wstring cmdName = config.GetCmdName();
+    const FilePath installer(folder.c_str(), cmdName.c_str());
+    // Without a file name the path is a folder, and "opening" a folder shows a folder window
+    // that the launcher would wait for in place of an installer.
+    const DWORD attributes = GetFileAttributesW(installer.GetPath().c_str());
+    if (cmdName.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+        return false;
+    }
     const std::wstring parameters = config.GetCmdParam();
 
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());

@@ -75,9 +75,10 @@ class BadInstallers(RobustnessTest):
                 self.bed.standin(APP)
                 if settings is not None:
                     self.bed.standin(SETUP, **settings)
-                self.run_answering()
-                self.assertEqual([], self.bed.runs(APP), "nothing stored, nothing started")
-                self.bed.wine("taskkill", "/im", "explorer.exe", "/f")
+                boxes = self.run_answering()
+                # Only a missing file gets as far as the shell, which says so itself.
+                self.assertEqual(1 if name == "missing_file" else 0, len(boxes), boxes)
+                self.assert_runs(APP, 0)
 
 
 class BadRegistryValues(RobustnessTest):
