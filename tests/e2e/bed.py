@@ -106,7 +106,9 @@ class WineBed:
         return folder
 
     def add_disk(self, instance_id):
-        """A present disk interface whose (parent) identifier Wine reports as instance_id."""
+        """A present disk interface whose (parent) identifier Wine reports as instance_id.
+        Wine reports the first listed disk's identifier for every disk, so a test adds
+        one disk at a time."""
         hashed = instance_id.replace("\\", "#")
         guid = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
         iface = (r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\DeviceClasses" + "\\" + guid +
@@ -117,6 +119,13 @@ class WineBed:
             f"\"ClassGUID\"=\"{{4D36E967-E325-11CE-BFC1-08002BE10318}}\"\r\n\r\n"
             f"[{iface}]\r\n\"DeviceInstance\"=\"{escaped}\"\r\n\r\n"
             f"[{iface}\\#\\Control]\r\n\"Linked\"=dword:00000001\r\n")
+
+    def remove_disk(self, instance_id):
+        hashed = instance_id.replace("\\", "#")
+        guid = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
+        self.wine("reg", "delete", "HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\" + guid +
+                  "\\##?#" + hashed + "#" + guid, "/f")
+        self.wine("reg", "delete", "HKLM\\System\\CurrentControlSet\\Enum\\" + instance_id, "/f")
 
     def set_windows_version(self, exe_name, version):
         self.wine("reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + exe_name, "/v", "Version", "/d",

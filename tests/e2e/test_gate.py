@@ -62,6 +62,7 @@ class DeviceGate(BedTest):
             with self.subTest(name):
                 if disk:
                     self.bed.add_disk(disk)
+                    self.addCleanup(self.bed.remove_disk, disk)
                 self.write_config(config)
                 before = len(self.bed.runs("C:\\App\\app.exe"))
                 launcher = self.bed.launch(lc_all="de_DE.UTF-8")
@@ -71,6 +72,7 @@ class DeviceGate(BedTest):
 
     def test_another_camera_is_not_enough(self):
         self.bed.add_disk("USB\\VID_046D&PID_0825\\OTHER01")
+        self.addCleanup(self.bed.remove_disk, "USB\\VID_046D&PID_0825\\OTHER01")
         self.write_config(CONFIG)
         launcher = self.bed.launch()
         self.assertEqual(0, self.bed.probe("msgbox", 30000)["_rc"])
