@@ -2,15 +2,6 @@
 
 #include "launch/PathText.h"
 
-namespace {
-
-std::wstring TextOrEmpty(const wchar_t* text)
-{
-    return text != nullptr ? std::wstring(text) : std::wstring();
-}
-
-} // namespace
-
 FilePath::FilePath(const wchar_t* path) : path(TextOrEmpty(path)) {}
 
 FilePath::FilePath(const wchar_t* folder, const wchar_t* fileName)

@@ -34,6 +34,11 @@ SplitPath StandardSplit(const std::wstring& path)
 
 } // namespace
 
+std::wstring TextOrEmpty(const wchar_t* text)
+{
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
 std::wstring FolderOfPath(const std::wstring& path)
 {
     SplitPath split;

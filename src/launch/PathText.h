@@ -4,6 +4,9 @@
 
 // Path rules of the launcher, kept free of Windows calls.
 
+// A text given as a pointer; a null pointer counts as the empty text.
+std::wstring TextOrEmpty(const wchar_t* text);
+
 // The folder of a path: drive and directory part as the C runtime's split and join give
 // them, keeping both leading backslashes of a network path. "E:\Setup\setup.exe" gives
 // "E:\Setup\", "E:setup.exe" gives "E:", "setup.exe" gives "".

@@ -2,19 +2,11 @@
 
 #include "common/UniqueHandle.h"
 #include "launch/FilePath.h"
+#include "launch/PathText.h"
 
 #include <shellapi.h>
 
 #include <vector>
-
-namespace {
-
-std::wstring TextOrEmpty(const wchar_t* text)
-{
-    return text != nullptr ? std::wstring(text) : std::wstring();
-}
-
-} // namespace
 
 ProcessLauncher::ProcessLauncher(const wchar_t* path, const wchar_t* parameters)
     : programPath(TextOrEmpty(path)), parameters(TextOrEmpty(parameters))

@@ -112,9 +112,6 @@ class BadRegistryValues(RobustnessTest):
 
 class ManyLaunchers(RobustnessTest):
     def test_exactly_one_of_many_does_the_work(self):
-        self.write_config("[Device]\r\nCmdName=setup.exe\r\n")
-        self.bed.standin(SETUP, store=APP, hold=self.bed.hold_path())
-        self.bed.standin(APP)
         for count in (2, 10):
             with self.subTest(count=count):
                 self.setUp()

@@ -1,0 +1,41 @@
+# Helpers shared by the scripts in this folder; sourced, not run. Expects $root.
+
+xvfb_pid=
+
+# Installs what is missing, configures the build tree the first time and builds it.
+# Arguments go to the build (for example --target start).
+setup_and_build() {
+  "$root/scripts/setup"
+  [ -f "$build/build.ninja" ] ||
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+  cmake --build "$build" "$@"
+}
+
+# Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
+# when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
+# seeded from the machine's ready prefix. Usage: with_wine VM_WINE_ROOT COMMAND...
+with_wine() {
+  local vm_wine_root=$1
+  shift
+  if "$root/scripts/can-run-32bit"; then
+    "$@"
+  else
+    echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
+    VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
+      "$root/scripts/vm/run" --share "$root" -- "$@"
+  fi
+}
+
+# Without a display, starts a private Xvfb and exports its DISPLAY; sets xvfb_pid (empty
+# when a display was already there). The caller stops it.
+start_xvfb() {
+  xvfb_pid=
+  [ -z "${DISPLAY:-}" ] || return 0
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$fdfile" ] && break; sleep 0.05; done
+  export DISPLAY=:$(head -n1 "$fdfile")
+  rm -f "$fdfile"
+}
