@@ -1,12 +1,17 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64 (posix thread model, which GoogleTest needs).
+# Cross build for 32-bit Windows with Debian's MinGW-w64: the tests, their helper programs
+# and the benchmark (posix thread model, which GoogleTest needs). The shipped start.exe is
+# built in a tree of its own with mingw-i686-xp.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_DLLTOOL i686-w64-mingw32-dlltool)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(TOLVA_SHIPPED_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/mingw-i686-xp.cmake)

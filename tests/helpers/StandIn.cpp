@@ -7,6 +7,7 @@
 //   crash=1      end by an access violation
 //   sleep=MS     take that long, as a real installer would
 //   window=TEXT  show a window (class "TolvaStandIn") with TEXT and the camera drive it was given
+//   load=NAME    load the DLL NAME by its bare name, as a program on the drive may
 #include <windows.h>
 
 #include <string>
@@ -151,6 +152,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         Sleep(50);
     }
     Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));
+    const std::wstring load = Setting(self, L"load");
+    if (!load.empty()) {
+        LoadLibraryW(load.c_str());
+    }
     const std::wstring store = Setting(self, L"store");
     if (!store.empty()) {
         StoreAppPath(store);
