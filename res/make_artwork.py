@@ -9,9 +9,12 @@ Running this script writes, next to itself:
 
 Only the Python standard library is used. Nothing depends on the time, the
 machine or a random source, so every run writes exactly the same bytes.
-The text is drawn with a small stroke font kept in this file: each glyph is a
-few lines and elliptic arcs on a grid (cap height 10 units), rendered with
-anti-aliased round-capped pens at any size.
+The picture carries no words but the product name, as the launcher speaks
+the user's language and the picture cannot; a pictogram (camera, dots,
+computer) says what is going on. The name is drawn with a small stroke font
+kept in this file: each glyph is a few lines and elliptic arcs on a grid (cap
+height 10 units), rendered with anti-aliased round-capped pens at any size.
+The pictogram is drawn in the same stroke language.
 """
 
 import math
@@ -351,17 +354,23 @@ def draw_text(mask, w, h, text, left, baseline, size, pen, tracking=0.0,
     scale = size / 10.0
     placed, _ = text_layout(text, tracking)
     origin = left + pen / 2.0 - side_bearings(text[0])[0] * scale
-    radius = pen / 2.0
     for ch, gx in placed:
-        for kind, pts in GLYPHS[ch][1]:
-            pix = [(origin + (gx + x + y * slant) * scale, baseline - y * scale)
-                   for x, y in pts]
-            if kind == "dot":
-                (x, y), = pix
-                stroke_segment(mask, w, h, x, y, x, y, radius * 1.12)
-            else:
-                for (ax, ay), (bx, by) in zip(pix, pix[1:]):
-                    stroke_segment(mask, w, h, ax, ay, bx, by, radius)
+        draw_paths(mask, w, h, GLYPHS[ch][1], origin + gx * scale, baseline,
+                   scale, pen, slant)
+
+
+def draw_paths(mask, w, h, paths, x0, baseline, scale, pen, slant=0.0):
+    """Strokes parsed paths (units, y up) with (x0, baseline) as the origin."""
+    radius = pen / 2.0
+    for kind, pts in paths:
+        pix = [(x0 + (x + y * slant) * scale, baseline - y * scale)
+               for x, y in pts]
+        if kind == "dot":
+            (x, y), = pix
+            stroke_segment(mask, w, h, x, y, x, y, radius * 1.12)
+        else:
+            for (ax, ay), (bx, by) in zip(pix, pix[1:]):
+                stroke_segment(mask, w, h, ax, ay, bx, by, radius)
 
 
 def box_blur(mask, w, h, radius, passes=3):
@@ -556,11 +565,52 @@ def make_background():
                tracking, shadow=0.75, shadow_blur=3, shadow_offset=(0, 3))
     paint_accent_line(c, left, left + width, int(baseline + 22), hexrgb("43c46a"))
 
-    # Progress message in the lower left corner.
-    paint_text(c, "Installing the camera software, please wait...", 26.0, 326.0,
-               11.5, 1.5, hexrgb("c9d4e2"), 0.35, shadow=0.8, shadow_blur=1,
-               shadow_offset=(1, 1))
+    paint_install_sign(c, 26.0, 326.0)
     return c
+
+
+# ---------------------------------------------------------------------------
+# Install sign: camera, dots, computer with an arrow into it. It says what is
+# happening in no particular language.
+# ---------------------------------------------------------------------------
+
+def rounded_rect_path(x0, y0, x1, y1, r):
+    """A closed rounded rectangle in the stroke language, corners drawn as arcs."""
+    return ("P %g,%g %g,%g | E %g,%g,%g,%g,-90,0 | P %g,%g %g,%g | "
+            "E %g,%g,%g,%g,0,90 | P %g,%g %g,%g | E %g,%g,%g,%g,90,180 | "
+            "P %g,%g %g,%g | E %g,%g,%g,%g,180,270") % (
+        x0 + r, y0, x1 - r, y0, x1 - r, y0 + r, r, r,
+        x1, y0 + r, x1, y1 - r, x1 - r, y1 - r, r, r,
+        x1 - r, y1, x0 + r, y1, x0 + r, y1 - r, r, r,
+        x0, y1 - r, x0, y0 + r, x0 + r, y0 + r, r, r)
+
+
+CAMERA_SIGN = parse_glyph(rounded_rect_path(0, 0, 14, 8.6, 1.6) +
+                          " | P 4.6,8.6 5.4,10.2 8.6,10.2 9.4,8.6"
+                          " | E 7,4.3,2.6,2.6,0,360 | D 11.7,6.8")
+COMPUTER_SIGN = parse_glyph(rounded_rect_path(0, 2.8, 16, 12.4, 1.2) +
+                            " | P 8,2.8 8,0.6 | P 5,0 11,0")
+ARROW_SIGN = parse_glyph("P 8,10.4 8,5.0 | P 5.7,7.3 8,5.0 10.3,7.3")
+DOT_SIGN = parse_glyph("D 0,5")
+
+
+def paint_install_sign(c, left, baseline):
+    w, h = c.w, c.h
+    scale, pen = 1.75, 1.6
+    grey = hexrgb("c9d4e2")
+    green = hexrgb("5fd680")
+    # The dots brighten towards the computer: the software goes that way.
+    parts = ((CAMERA_SIGN, 0.0, grey, 0.9, pen),
+             (DOT_SIGN, 18.2, green, 0.5, 2.4),
+             (DOT_SIGN, 21.0, green, 0.75, 2.4),
+             (DOT_SIGN, 23.8, green, 1.0, 2.4),
+             (COMPUTER_SIGN, 28.0, grey, 0.9, pen),
+             (ARROW_SIGN, 28.0, green, 1.0, pen))
+    for paths, x, rgb, alpha, width in parts:
+        mask = [0.0] * (w * h)
+        draw_paths(mask, w, h, paths, left + x * scale, baseline, scale, width)
+        c.paint_mask(box_blur(mask, w, h, 1), (0, 2, 6), 0.8 * alpha, 1, 1)
+        c.paint_mask(mask, rgb, alpha)
 
 
 # ---------------------------------------------------------------------------
