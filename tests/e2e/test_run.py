@@ -1,7 +1,8 @@
 """The whole run: launch at once, or install behind the splash and then launch."""
+import shutil
 import unittest
 
-from bed import ARTIFACTS, BedTest
+from bed import ARTIFACTS, BUILD, BedTest
 from bmp2png import bmp_to_png
 
 WS_POPUP, WS_CAPTION, WS_BORDER, WS_THICKFRAME = 0x80000000, 0x00C00000, 0x00800000, 0x00040000
@@ -24,6 +25,13 @@ class WholeRun(BedTest):
         runs = self.assert_runs("C:\\App\\app.exe", 1)
         self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"))
         self.assertEqual([], self.bed.runs("E:\\setup.exe"))
+
+    def test_signed_launcher_still_runs(self):
+        shutil.copy(BUILD / "tests" / "signed" / "start.exe", self.drive / "start.exe")
+        self.bed.set_app_path("C:\\App\\app.exe")
+        self.assertEqual(0, self.finish(self.bed.launch(), 30))
+        runs = self.assert_runs("C:\\App\\app.exe", 1)
+        self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"))
 
     def test_installation_behind_the_splash(self):
         self.bed.standin("E:\\setup.exe", store="C:\\App\\app.exe", hold=self.bed.hold_path())
