@@ -1,6 +1,7 @@
 """scripts/check-pe on the shipped start.exe, on a program with the faults it exists for, and on
 import tables that miss or misdate what start.exe uses."""
 import os
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -69,6 +70,17 @@ class ImportCheck(unittest.TestCase):
         code, errors = check(BUILD / "tests" / "probe.exe")
         self.assertEqual(1, code)
         self.assertIn("not the GUI subsystem", errors)
+
+    def test_program_for_a_later_subsystem_version_fails(self):
+        data = bytearray((BUILD / "start.exe").read_bytes())
+        optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
+        struct.pack_into("<HH", data, optional + 48, 6, 0)
+        with tempfile.TemporaryDirectory() as scratch:
+            later = Path(scratch) / "start.exe"
+            later.write_bytes(data)
+            code, errors = check(later)
+        self.assertEqual(1, code)
+        self.assertIn("asks for subsystem version 6.0, which Windows XP's loader refuses", errors)
 
 
 if __name__ == "__main__":
