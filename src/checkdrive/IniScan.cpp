@@ -5,7 +5,7 @@ namespace {
 // What the INI reader trims around lines, names and values; Ctrl-Z ends old DOS text files.
 bool IsBlank(wchar_t c)
 {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\f' || c == L'\v' || c == 0x1A;
+    return c == L' ' || c == L'\t' || c == L'\f' || c == L'\v' || c == 0x1A;
 }
 
 std::wstring Trimmed(const std::wstring& text, std::size_t begin, std::size_t end)
@@ -29,13 +29,13 @@ std::vector<IniLine> ScanIniLines(const std::wstring& text)
     unsigned number = 0;
     std::size_t begin = 0;
     while (begin < text.size()) {
-        std::size_t end = text.find(L'\n', begin);
+        std::size_t end = text.find_first_of(L"\r\n", begin);
         if (end == std::wstring::npos) {
             end = text.size();
         }
         ++number;
         const std::wstring line = Trimmed(text, begin, end);
-        begin = end + 1;
+        begin = end + ((text.compare(end, 2, L"\r\n") == 0) ? 2 : 1);
 
         if (line.empty() || line[0] == L';') {
             continue;
@@ -47,9 +47,10 @@ std::vector<IniLine> ScanIniLines(const std::wstring& text)
                 lines.push_back({number, IniLineKind::BrokenSection, line, section, inSection, false, {}});
                 continue;
             }
-            section = line.substr(1, close - 1);
+            const std::wstring written = line.substr(1, close - 1);
+            section = Trimmed(written, 0, written.size());
             inSection = true;
-            lines.push_back({number, IniLineKind::Section, section, section, true, false, {}});
+            lines.push_back({number, IniLineKind::Section, section, section, true, false, written});
             continue;
         }
         const std::size_t equals = line.find(L'=');

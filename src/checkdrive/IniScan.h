@@ -14,13 +14,13 @@ enum class IniLineKind {
 struct IniLine {
     unsigned number;  // counted from 1, as an editor counts
     IniLineKind kind;
-    std::wstring name;     // a key's name without surrounding blanks; a section's name as
-                           // written between "[" and the last "]"
-    std::wstring section;  // a key's section; empty before the first section
+    std::wstring name;     // the section's or key's name, without surrounding blanks
+    std::wstring section;  // the section a key is in; empty before the first section
     bool inSection;        // false for a key before the first section
     bool hasEquals;
-    std::wstring value;    // the text after "=", without surrounding blanks
+    std::wstring value;    // a key's text after "=", without surrounding blanks; a
+                           // section's name as written between "[" and the last "]"
 };
 
-// The lines of an INI file's text. LF ends a line; a CR before it counts as a blank.
+// The lines of an INI file's text; CR LF, LF and a lone CR each end a line.
 std::vector<IniLine> ScanIniLines(const std::wstring& text);

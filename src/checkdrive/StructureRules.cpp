@@ -8,7 +8,7 @@ namespace {
 
 const unsigned REPORTED_PER_KIND = 20;
 
-enum class Kind { UnknownSection, RepeatedSection, BrokenSection, UnknownKey, RepeatedKey, BareKey, LongValue, COUNT };
+enum class Kind { UnknownSection, PaddedSection, RepeatedSection, BrokenSection, UnknownKey, RepeatedKey, BareKey, LongValue, COUNT };
 
 // Collects findings, keeping the first few of each kind and counting the rest.
 class FindingList {
@@ -56,32 +56,20 @@ std::wstring DidYouMean(const std::wstring& guess, bool section)
     return L" Did you mean " + (section ? Bracketed(guess) : L"\"" + guess + L"\"") + L"?";
 }
 
-std::wstring TrimmedOfBlanks(const std::wstring& text)
-{
-    const std::size_t begin = text.find_first_not_of(L" \t");
-    if (begin == std::wstring::npos) {
-        return std::wstring();
-    }
-    return text.substr(begin, text.find_last_not_of(L" \t") - begin + 1);
-}
-
 void CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLines, FindingList& out)
 {
     const KnownSection known = SectionNamed(line.name);
     if (known == KnownSection::None) {
-        const std::wstring trimmed = TrimmedOfBlanks(line.name);
-        if (SectionNamed(trimmed) != KnownSection::None) {
-            out.Add(Kind::UnknownSection, Severity::Error, line.number,
-                    L"blanks inside the brackets of " + Bracketed(line.name) +
-                        L": the launcher does not find the section by its name, so its keys are ignored. "
-                        L"Write " + Bracketed(trimmed) + L".");
-        } else {
-            out.Add(Kind::UnknownSection, Severity::Error, line.number,
-                    L"unknown section " + Quoted(Bracketed(line.name)) +
-                        L": the launcher reads only [Device] and [DeviceError], so its keys are ignored." +
-                        DidYouMean(LikelySection(line.name), true));
-        }
+        out.Add(Kind::UnknownSection, Severity::Error, line.number,
+                L"unknown section " + Quoted(Bracketed(line.name)) +
+                    L": the launcher reads only [Device] and [DeviceError], so its keys are ignored." +
+                    DidYouMean(LikelySection(line.name), true));
         return;
+    }
+    if (line.value != line.name) {
+        out.Add(Kind::PaddedSection, Severity::Warning, line.number,
+                L"blanks inside the brackets of " + Bracketed(line.value) +
+                    L": INI readers differ in whether they trim them. Write " + Bracketed(line.name) + L".");
     }
     const auto first = firstLines.find(known);
     if (first != firstLines.end()) {

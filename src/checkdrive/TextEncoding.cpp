@@ -18,8 +18,8 @@ bool IsBinaryUnit(unsigned unit)
     return unit < 0x20 && unit != L'\t' && unit != L'\n' && unit != L'\r' && unit != 0x0C && unit != 0x1A;
 }
 
-// Counts lines as the INI reader does, ended by LF. Reports the first line with a unit
-// that `marks` picks, and how many lines have one.
+// Counts lines as the INI reader does: CR LF, LF or a lone CR ends a line. Reports the
+// first line with a unit that `marks` picks, and how many lines have one.
 template <typename Units, typename Predicate>
 void FindMarkedLines(const Units& units, std::size_t start, Predicate marks, EncodingReport& report)
 {
@@ -27,7 +27,7 @@ void FindMarkedLines(const Units& units, std::size_t start, Predicate marks, Enc
     unsigned lastMarked = 0;
     for (std::size_t i = start; i < units.size(); ++i) {
         const unsigned unit = static_cast<unsigned>(units[i]) & 0xFFFFu;
-        if (unit == L'\n') {
+        if (unit == L'\n' || (unit == L'\r' && (i + 1 == units.size() || units[i + 1] != '\n'))) {
             ++line;
         } else if (marks(unit) && lastMarked != line) {
             if (report.firstLine == 0) {

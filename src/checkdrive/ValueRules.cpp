@@ -22,11 +22,12 @@ unsigned DeviceLine(const std::vector<IniLine>& lines, const wchar_t* key)
     return LineOfKey(lines, L"Device", key);
 }
 
+// "(3 languages): nl fr de"
 std::wstring CodeList(const std::vector<std::wstring>& codes)
 {
-    std::wstring list;
+    std::wstring list = L"(" + std::to_wstring(codes.size()) + (codes.size() == 1 ? L" language):" : L" languages):");
     for (const std::wstring& code : codes) {
-        list += (list.empty() ? L"" : L" ") + code;
+        list += L" " + code;
     }
     return list;
 }
@@ -41,9 +42,9 @@ void CheckForce(const ConfigReading& r, unsigned line, std::vector<Finding>& out
                            (r.checkForced ? L"checks for the camera" : L"skips the camera check") +
                            L". Write 1 (check) or 0 (no check)."});
     } else if (r.checkForced) {
-        out.push_back({Severity::Info, line, L"Force=1: the launcher checks for the camera."});
+        out.push_back({Severity::Info, line, L"Force " + Quoted(r.force) + L": the launcher checks for the camera."});
     } else {
-        out.push_back({Severity::Info, line, L"Force=" + r.force +
+        out.push_back({Severity::Info, line, L"Force " + Quoted(r.force) +
                                                  L": the launcher skips the camera check and installs "
                                                  L"even without the camera."});
     }
@@ -60,7 +61,7 @@ void CheckIdentifier(const wchar_t* key, const std::wstring& text, const std::ws
                        std::wstring(key) + L" " + Quoted(text) +
                            L" is not four hexadecimal digits: the launcher never finds the camera."});
     } else {
-        out.push_back({Severity::Info, line, std::wstring(key) + L"=" + text + L"."});
+        out.push_back({Severity::Info, line, std::wstring(key) + L" " + text + L"."});
     }
 }
 
@@ -98,7 +99,7 @@ void CheckInstaller(const ConfigReading& r, unsigned line, InstallerFile install
         break;
     case InstallerFile::File:
     case InstallerFile::NotLooked:
-        out.push_back({Severity::Info, line, L"CmdName=" + r.cmdName + L": the installer is on the drive."});
+        out.push_back({Severity::Info, line, L"CmdName " + name + L": the installer is on the drive."});
         break;
     }
 }
@@ -112,8 +113,7 @@ void CheckErrorTexts(const ConfigReading& r, const std::vector<IniLine>& lines, 
         (r.ownTexts[i].empty() ? fallback : own).push_back(codes[i]);
     }
     if (!own.empty()) {
-        out.push_back({Severity::Info, 0, L"error texts of their own (" + std::to_wstring(own.size()) +
-                                              L" languages): " + CodeList(own) + L"."});
+        out.push_back({Severity::Info, 0, L"error texts of their own " + CodeList(own) + L"."});
     }
     if (fallback.empty()) {
         if (r.defaultText.empty()) {
@@ -123,12 +123,10 @@ void CheckErrorTexts(const ConfigReading& r, const std::vector<IniLine>& lines, 
     }
     if (r.defaultText.empty()) {
         out.push_back({Severity::Error, LineOfKey(lines, L"DeviceError", L"Default"),
-                       L"Default error text is empty or not set: these languages get an empty error box: " +
+                       L"Default error text is empty or not set: these languages get an empty error box " +
                            CodeList(fallback) + L"."});
     } else {
-        out.push_back({Severity::Info, 0, L"falling back to the Default error text (" +
-                                              std::to_wstring(fallback.size()) + L" languages): " +
-                                              CodeList(fallback) + L"."});
+        out.push_back({Severity::Info, 0, L"falling back to the Default error text " + CodeList(fallback) + L"."});
     }
 }
 
@@ -193,7 +191,7 @@ std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<Ini
                        L"AppName is empty or not set: the error box has no caption."});
     } else {
         out.push_back({Severity::Info, DeviceLine(lines, L"AppName"),
-                       L"AppName=" + r.appName + L": the error box's caption."});
+                       L"AppName " + Quoted(r.appName) + L": the error box's caption."});
     }
     CheckInstaller(r, DeviceLine(lines, L"CmdName"), installer, out);
     if (r.cmdParam.empty()) {
@@ -201,7 +199,7 @@ std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<Ini
                        L"CmdParam is empty or not set: the installer runs hidden behind the always-on-top "
                        L"splash, so it must run silently; give it its silent-mode parameters (such as /S)."});
     } else {
-        out.push_back({Severity::Info, DeviceLine(lines, L"CmdParam"), L"CmdParam=" + r.cmdParam + L"."});
+        out.push_back({Severity::Info, DeviceLine(lines, L"CmdParam"), L"CmdParam " + Quoted(r.cmdParam) + L"."});
     }
     CheckErrorTexts(r, lines, out);
     return out;
