@@ -109,7 +109,7 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     DriveReport report;
     const std::wstring folder = FullFolderPath(folderArgument);
     if (folder.empty() || KindOfPath(folder) != PathKind::Folder) {
-        report.findings.push_back({Severity::Error, 0, Quoted(folderArgument) + L" is not a folder."});
+        report.findings.push_back({Severity::Error, 0, L"\"" + folderArgument + L"\" is not a folder."});
         return report;
     }
     CheckLauncher(folder, report.findings);
