@@ -1,16 +1,15 @@
 #include "checkdrive/Finding.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::size_t QUOTE_LIMIT = 60;
 
 unsigned CountOf(const std::vector<Finding>& findings, Severity severity)
 {
-    unsigned count = 0;
-    for (const Finding& finding : findings) {
-        count += finding.severity == severity ? 1 : 0;
-    }
-    return count;
+    return static_cast<unsigned>(std::count_if(findings.begin(), findings.end(),
+                                               [&](const Finding& finding) { return finding.severity == severity; }));
 }
 
 std::wstring Counted(unsigned count, const wchar_t* noun)

@@ -2,13 +2,23 @@
 
 #include "checkdrive/KnownKeys.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
 const unsigned REPORTED_PER_KIND = 20;
 
-enum class Kind { UnknownSection, PaddedSection, RepeatedSection, BrokenSection, UnknownKey, RepeatedKey, BareKey, LongValue, COUNT };
+enum class Kind { UnknownSection, PaddedSection, RepeatedSection, BrokenSection, IgnoredKey, RepeatedKey, BareKey, LongValue, COUNT };
+
+// How the count of the findings of each kind beyond the listed ones is told.
+const wchar_t* const UNLISTED[] = {
+    L"unknown sections", L"sections with blanks inside the brackets", L"repeated sections",
+    L"lines that are not section headers", L"ignored keys", L"repeated keys", L"keys without \"=\"",
+    L"values over 1999 characters",
+};
+static_assert(sizeof(UNLISTED) / sizeof(UNLISTED[0]) == static_cast<std::size_t>(Kind::COUNT), "one text per kind");
 
 // Collects findings, keeping the first few of each kind and counting the rest.
 class FindingList {
@@ -24,11 +34,12 @@ public:
 
     std::vector<Finding> Take()
     {
-        for (const Tally& tally : tallies) {
+        for (int kind = 0; kind < static_cast<int>(Kind::COUNT); ++kind) {
+            const Tally& tally = tallies[kind];
             if (tally.count > REPORTED_PER_KIND) {
                 findings.push_back({tally.worst, 0,
-                                    std::to_wstring(tally.count - REPORTED_PER_KIND) +
-                                        L" more lines like the last one are not listed."});
+                                    std::to_wstring(tally.count - REPORTED_PER_KIND) + L" more " + UNLISTED[kind] +
+                                        L" are not listed."});
             }
         }
         return std::move(findings);
@@ -56,7 +67,8 @@ std::wstring DidYouMean(const std::wstring& guess, bool section)
     return L" Did you mean " + (section ? Bracketed(guess) : L"\"" + guess + L"\"") + L"?";
 }
 
-void CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLines, FindingList& out)
+// Returns whether the section repeats a known one, whose keys the launcher then ignores.
+bool CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLines, FindingList& out)
 {
     const KnownSection known = SectionNamed(line.name);
     if (known == KnownSection::None) {
@@ -64,7 +76,7 @@ void CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
                 L"unknown section " + Quoted(Bracketed(line.name)) +
                     L": the launcher reads only [Device] and [DeviceError], so its keys are ignored." +
                     DidYouMean(LikelySection(line.name), true));
-        return;
+        return false;
     }
     if (line.value != line.name) {
         out.Add(Kind::PaddedSection, Severity::Warning, line.number,
@@ -77,9 +89,10 @@ void CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
                 L"section " + Bracketed(line.name) + L" given again (first at line " +
                     std::to_wstring(first->second) + L"): the launcher reads keys only from the first one, so "
                     L"the keys here are ignored. Move them there.");
-        return;
+        return true;
     }
     firstLines[known] = line.number;
+    return false;
 }
 
 std::wstring UnknownKeyText(const IniLine& line, KnownSection section)
@@ -121,10 +134,8 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
 
     for (const IniLine& line : lines) {
         if (line.kind == IniLineKind::Section) {
-            const bool seen = firstSectionLines.count(SectionNamed(line.name)) != 0;
-            CheckSection(line, firstSectionLines, out);
+            repeatedSection = CheckSection(line, firstSectionLines, out);
             current = SectionNamed(line.name);
-            repeatedSection = seen;
             continue;
         }
         if (line.kind == IniLineKind::BrokenSection) {
@@ -134,7 +145,7 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
             continue;
         }
         if (!line.inSection) {
-            out.Add(Kind::UnknownKey, Severity::Error, line.number,
+            out.Add(Kind::IgnoredKey, Severity::Error, line.number,
                     L"key " + Quoted(line.name) + L" stands before any section: the launcher ignores it.");
             continue;
         }
@@ -142,12 +153,12 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
             continue;  // reported with its section
         }
         if (line.name.empty()) {
-            out.Add(Kind::UnknownKey, Severity::Error, line.number,
+            out.Add(Kind::IgnoredKey, Severity::Error, line.number,
                     L"a value without a key name in " + Bracketed(line.section) + L": the launcher ignores it.");
             continue;
         }
         if (!IsKnownKey(current, line.name)) {
-            out.Add(Kind::UnknownKey, Severity::Error, line.number, UnknownKeyText(line, current));
+            out.Add(Kind::IgnoredKey, Severity::Error, line.number, UnknownKeyText(line, current));
             continue;
         }
         const auto key = std::make_pair(current, Lowered(line.name));

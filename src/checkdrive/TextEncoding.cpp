@@ -15,7 +15,17 @@ bool StartsWith(const std::string& bytes, const char* mark, std::size_t length)
 // printable characters.
 bool IsBinaryUnit(unsigned unit)
 {
-    return unit < 0x20 && unit != L'\t' && unit != L'\n' && unit != L'\r' && unit != 0x0C && unit != 0x1A;
+    return unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r' && unit != 0x0C && unit != 0x1A;
+}
+
+unsigned UnitValue(char unit)
+{
+    return static_cast<unsigned char>(unit);
+}
+
+unsigned UnitValue(wchar_t unit)
+{
+    return static_cast<unsigned>(unit);
 }
 
 // Counts lines as the INI reader does: CR LF, LF or a lone CR ends a line. Reports the
@@ -26,8 +36,8 @@ void FindMarkedLines(const Units& units, std::size_t start, Predicate marks, Enc
     unsigned line = 1;
     unsigned lastMarked = 0;
     for (std::size_t i = start; i < units.size(); ++i) {
-        const unsigned unit = static_cast<unsigned>(units[i]) & 0xFFFFu;
-        if (unit == L'\n' || (unit == L'\r' && (i + 1 == units.size() || units[i + 1] != '\n'))) {
+        const unsigned unit = UnitValue(units[i]);
+        if (unit == '\n' || (unit == '\r' && (i + 1 == units.size() || UnitValue(units[i + 1]) != '\n'))) {
             ++line;
         } else if (marks(unit) && lastMarked != line) {
             if (report.firstLine == 0) {
@@ -151,7 +161,7 @@ EncodingReport DetectEncoding(const std::string& bytes)
         report.encoding = FileEncoding::Binary;
         return report;
     }
-    FindMarkedLines(bytes, start, [](unsigned unit) { return (unit & 0xFF) >= 0x80; }, report);
+    FindMarkedLines(bytes, start, [](unsigned unit) { return unit >= 0x80; }, report);
     if (utf8Mark) {
         report.encoding = IsUtf8(bytes, start) ? FileEncoding::Utf8WithMark : FileEncoding::Ansi;
     } else if (report.firstLine != 0) {

@@ -98,8 +98,10 @@ void CheckInstaller(const ConfigReading& r, unsigned line, InstallerFile install
                        L"CmdName " + name + L" is a folder, not a file: the launcher starts no installer."});
         break;
     case InstallerFile::File:
-    case InstallerFile::NotLooked:
         out.push_back({Severity::Info, line, L"CmdName " + name + L": the installer is on the drive."});
+        break;
+    case InstallerFile::NotLooked:
+        out.push_back({Severity::Info, line, L"CmdName " + name + L"."});
         break;
     }
 }

@@ -95,7 +95,7 @@ TEST(StructureFindings, ManyLinesOfOneKindAreCounted)
     const std::vector<Finding> findings = StructureFindings(ScanIniLines(file));
     ASSERT_EQ(21u, findings.size());
     EXPECT_EQ(21u, findings[19].line) << "the twentieth unknown key is listed";
-    EXPECT_EQ(L"980 more lines like the last one are not listed.", findings[20].text);
+    EXPECT_EQ(L"980 more ignored keys are not listed.", findings[20].text);
     EXPECT_EQ(Severity::Error, findings[20].severity);
 }
 
