@@ -13,7 +13,8 @@ setup_and_build() {
 
 # Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
 # when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
-# seeded from the machine's ready prefix. Usage: with_wine VM_WINE_ROOT COMMAND...
+# seeded from the machine's ready prefix; the machine sees this project and, when set, the
+# folder TOLVA_VM_SHARE. Usage: with_wine VM_WINE_ROOT COMMAND...
 with_wine() {
   local vm_wine_root=$1
   shift
@@ -22,7 +23,7 @@ with_wine() {
   else
     echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
     VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
-      "$root/scripts/vm/run" --share "$root" -- "$@"
+      "$root/scripts/vm/run" --share "$root" ${TOLVA_VM_SHARE:+--share "$TOLVA_VM_SHARE"} -- "$@"
   fi
 }
 

@@ -1,0 +1,160 @@
+#include "checkdrive/DriveCheck.h"
+
+#include "checkdrive/DriveFile.h"
+#include "checkdrive/IniScan.h"
+#include "checkdrive/KnownKeys.h"
+#include "checkdrive/StructureRules.h"
+#include "checkdrive/TextEncoding.h"
+#include "checkdrive/ValueRules.h"
+#include "config/ConfigValues.h"
+#include "config/LauncherConfig.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+// A configuration file is a few kilobytes; anything far larger is not one.
+const unsigned long CONFIG_SIZE_LIMIT = 1024 * 1024;
+
+// The full path of the folder, ending in a backslash; the INI reader needs a full path,
+// or it looks in the Windows folder.
+std::wstring FullFolderPath(const std::wstring& folder)
+{
+    const DWORD needed = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return std::wstring();
+    }
+    std::vector<wchar_t> buffer(needed + 1, L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size()) {
+        return std::wstring();
+    }
+    std::wstring path(buffer.data(), length);
+    if (path.back() != L'\\') {
+        path += L'\\';
+    }
+    return path;
+}
+
+ConfigReading ReadConfiguration(const std::wstring& configPath)
+{
+    const LauncherConfig config(configPath);
+    ConfigReading reading;
+    reading.force = config.ReadString(L"Device", L"Force");
+    reading.checkForced = config.IsCheckForced();
+    reading.vidText = config.ReadString(L"Device", L"VID");
+    reading.pidText = config.ReadString(L"Device", L"PID");
+    reading.vid = config.GetVid();
+    reading.pid = config.GetPid();
+    reading.appName = config.GetAppName();
+    reading.cmdName = config.GetCmdName();
+    reading.cmdParam = config.GetCmdParam();
+    reading.defaultText = config.ReadString(L"DeviceError", L"Default");
+    for (const std::wstring& code : LauncherLanguageCodes()) {
+        reading.ownTexts.push_back(config.ReadString(L"DeviceError", code.c_str()));
+        // The launcher asks with the upper-case code of the language table.
+        std::wstring upper = code;
+        CharUpperW(&upper[0]);
+        reading.boxTexts.push_back(config.GetDeviceErrorText(upper));
+    }
+    return reading;
+}
+
+InstallerFile LookForInstaller(const std::wstring& folder, const std::wstring& cmdName)
+{
+    if (PlaceOfCmdName(cmdName) != CmdNamePlace::Inside) {
+        return InstallerFile::NotLooked;
+    }
+    switch (KindOfPath(folder + cmdName)) {
+    case PathKind::Nothing:
+        return InstallerFile::Missing;
+    case PathKind::Folder:
+        return InstallerFile::Folder;
+    case PathKind::File:
+        break;
+    }
+    return InstallerFile::File;
+}
+
+void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
+{
+    switch (KindOfPath(folder + L"start.exe")) {
+    case PathKind::Nothing:
+        findings.push_back({Severity::Error, 0, L"start.exe is missing from the drive."});
+        break;
+    case PathKind::Folder:
+        findings.push_back({Severity::Error, 0, L"start.exe is a folder, not the launcher."});
+        break;
+    case PathKind::File:
+        break;
+    }
+}
+
+// A file the launcher cannot use: it then runs on what it reads from nothing.
+void ReportUnusable(const std::wstring& what, const std::wstring& configPath, DriveReport& report)
+{
+    const ConfigReading reading = ReadConfiguration(configPath);
+    report.findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf " + what +
+                                                       L". The launcher then runs on its defaults: " +
+                                                       DescribeSettings(reading) + L"."});
+    report.boxes = BoxLines(reading);
+}
+
+} // namespace
+
+DriveReport CheckDrive(const std::wstring& folderArgument)
+{
+    DriveReport report;
+    const std::wstring folder = FullFolderPath(folderArgument);
+    if (folder.empty() || KindOfPath(folder) != PathKind::Folder) {
+        report.findings.push_back({Severity::Error, 0, L"\"" + folderArgument + L"\" is not a folder."});
+        return report;
+    }
+    CheckLauncher(folder, report.findings);
+
+    const std::wstring configPath = ConfigFilePath(folder);
+    const DriveFile file(configPath, CONFIG_SIZE_LIMIT);
+    switch (file.GetState()) {
+    case DriveFile::State::Missing:
+        ReportUnusable(L"is missing", configPath, report);
+        return report;
+    case DriveFile::State::Folder:
+        ReportUnusable(L"is a folder, not a file", configPath, report);
+        return report;
+    case DriveFile::State::Unreadable:
+        ReportUnusable(L"cannot be read (" + file.GetProblem() + L")", configPath, report);
+        return report;
+    case DriveFile::State::TooLarge:
+        report.findings.push_back({Severity::Error, 0,
+                                   L"TolvaDevice.Inf is too large: " + std::to_wstring(file.GetSize()) +
+                                       L" bytes, where a configuration file has a few thousand (at most " +
+                                       std::to_wstring(CONFIG_SIZE_LIMIT) + L" are checked). Not checked further."});
+        return report;
+    case DriveFile::State::Read:
+        break;
+    }
+    if (file.GetBytes().empty()) {
+        ReportUnusable(L"is empty", configPath, report);
+        return report;
+    }
+
+    const EncodingReport encoding = DetectEncoding(file.GetBytes());
+    for (Finding& finding : EncodingFindings(encoding)) {
+        report.findings.push_back(std::move(finding));
+    }
+    if (!IsReadableText(encoding.encoding)) {
+        return report;
+    }
+    const std::vector<IniLine> lines = ScanIniLines(DecodeForScan(file.GetBytes(), encoding.encoding));
+    for (Finding& finding : StructureFindings(lines)) {
+        report.findings.push_back(std::move(finding));
+    }
+    const ConfigReading reading = ReadConfiguration(configPath);
+    for (Finding& finding : ValueFindings(reading, lines, LookForInstaller(folder, reading.cmdName))) {
+        report.findings.push_back(std::move(finding));
+    }
+    report.boxes = BoxLines(reading);
+    return report;
+}

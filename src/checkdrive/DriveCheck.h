@@ -1,0 +1,16 @@
+#pragma once
+
+#include "checkdrive/Finding.h"
+
+#include <string>
+#include <vector>
+
+// What the checker found on a drive folder, and the error box of each language.
+struct DriveReport {
+    std::vector<Finding> findings;
+    std::vector<std::wstring> boxes;
+};
+
+// Checks the drive folder: start.exe, the configuration file as the launcher reads it,
+// and the installer it names. Only reads.
+DriveReport CheckDrive(const std::wstring& folder);

@@ -1,0 +1,245 @@
+#include "checkdrive/TextEncoding.h"
+
+#include <algorithm>
+
+namespace {
+
+const wchar_t* const SAVE_AS = L" Save it as UTF-16LE with a byte order mark.";
+
+bool StartsWith(const std::string& bytes, const char* mark, std::size_t length)
+{
+    return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+}
+
+// Tab, line ends, form feed and the old end-of-file mark are what text files hold besides
+// printable characters.
+bool IsBinaryUnit(unsigned unit)
+{
+    return unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r' && unit != 0x0C && unit != 0x1A;
+}
+
+unsigned UnitValue(char unit)
+{
+    return static_cast<unsigned char>(unit);
+}
+
+unsigned UnitValue(wchar_t unit)
+{
+    return static_cast<unsigned>(unit);
+}
+
+// Counts lines as the INI reader does: CR LF, LF or a lone CR ends a line. Reports the
+// first line with a unit that `marks` picks, and how many lines have one.
+template <typename Units, typename Predicate>
+void FindMarkedLines(const Units& units, std::size_t start, Predicate marks, EncodingReport& report)
+{
+    unsigned line = 1;
+    unsigned lastMarked = 0;
+    for (std::size_t i = start; i < units.size(); ++i) {
+        const unsigned unit = UnitValue(units[i]);
+        if (unit == '\n' || (unit == '\r' && (i + 1 == units.size() || UnitValue(units[i + 1]) != '\n'))) {
+            ++line;
+        } else if (marks(unit) && lastMarked != line) {
+            if (report.firstLine == 0) {
+                report.firstLine = line;
+            }
+            ++report.lineCount;
+            lastMarked = line;
+        }
+    }
+}
+
+std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+bool IsUtf8(const std::string& bytes, std::size_t start)
+{
+    std::size_t i = start;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// UTF-16 of mostly ASCII text has a zero in every other byte.
+bool LooksLikeUtf16(const std::string& bytes)
+{
+    std::size_t zerosEven = 0;
+    std::size_t zerosOdd = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0') {
+            ++((i % 2 == 0) ? zerosEven : zerosOdd);
+        }
+    }
+    const std::size_t pairs = bytes.size() / 2;
+    return (zerosOdd * 2 > pairs && zerosEven == 0) || (zerosEven * 2 > pairs && zerosOdd == 0);
+}
+
+std::wstring DecodeUtf16Le(const std::string& bytes)
+{
+    std::wstring text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return text;
+}
+
+std::wstring LinesPart(const EncodingReport& report)
+{
+    std::wstring text = L"non-ASCII characters";
+    if (report.lineCount > 1) {
+        text += L" here and on " + std::to_wstring(report.lineCount - 1) + L" more line" +
+                (report.lineCount > 2 ? L"s" : L"");
+    }
+    return text;
+}
+
+} // namespace
+
+EncodingReport DetectEncoding(const std::string& bytes)
+{
+    EncodingReport report{FileEncoding::Ascii, 0, 0, false};
+    if (StartsWith(bytes, "\xFF\xFE", 2)) {
+        report.encoding = FileEncoding::Utf16Le;
+        report.oddLength = bytes.size() % 2 != 0;
+        FindMarkedLines(DecodeUtf16Le(bytes), 0, IsBinaryUnit, report);
+        if (report.firstLine != 0) {
+            report.encoding = FileEncoding::Binary;
+        }
+        return report;
+    }
+    if (StartsWith(bytes, "\xFE\xFF", 2)) {
+        report.encoding = FileEncoding::Utf16Be;
+        return report;
+    }
+    if (LooksLikeUtf16(bytes)) {
+        report.encoding = FileEncoding::Utf16NoMark;
+        return report;
+    }
+    const bool utf8Mark = StartsWith(bytes, "\xEF\xBB\xBF", 3);
+    const std::size_t start = utf8Mark ? 3 : 0;
+    FindMarkedLines(bytes, start, IsBinaryUnit, report);
+    if (report.firstLine != 0) {
+        report.encoding = FileEncoding::Binary;
+        return report;
+    }
+    FindMarkedLines(bytes, start, [](unsigned unit) { return unit >= 0x80; }, report);
+    if (utf8Mark) {
+        report.encoding = IsUtf8(bytes, start) ? FileEncoding::Utf8WithMark : FileEncoding::Ansi;
+    } else if (report.firstLine != 0) {
+        report.encoding = IsUtf8(bytes, 0) ? FileEncoding::Utf8 : FileEncoding::Ansi;
+    }
+    return report;
+}
+
+std::wstring DecodeForScan(const std::string& bytes, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Utf16Le) {
+        return DecodeUtf16Le(bytes);
+    }
+    const std::size_t start = encoding == FileEncoding::Utf8WithMark ? 3 : 0;
+    std::wstring text;
+    text.reserve(bytes.size() - std::min(start, bytes.size()));
+    for (std::size_t i = start; i < bytes.size(); ++i) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    }
+    return text;
+}
+
+bool IsReadableText(FileEncoding encoding)
+{
+    return encoding != FileEncoding::Binary && encoding != FileEncoding::Utf16Be &&
+           encoding != FileEncoding::Utf16NoMark;
+}
+
+std::vector<Finding> EncodingFindings(const EncodingReport& report)
+{
+    const unsigned line = report.firstLine;
+    std::vector<Finding> findings;
+    switch (report.encoding) {
+    case FileEncoding::Ascii:
+        findings.push_back({Severity::Info, 0, L"TolvaDevice.Inf is plain ASCII: read alike on every PC."});
+        break;
+    case FileEncoding::Utf16Le:
+        findings.push_back({Severity::Info, 0, L"TolvaDevice.Inf is UTF-16LE with a byte order mark: "
+                                               L"read alike on every PC."});
+        if (report.oddLength) {
+            findings.push_back({Severity::Warning, 0, L"TolvaDevice.Inf ends in half a character (an odd "
+                                                      L"number of bytes); the last byte is lost."});
+        }
+        break;
+    case FileEncoding::Utf16Be:
+        findings.push_back({Severity::Error, 0, std::wstring(L"TolvaDevice.Inf is UTF-16 big-endian; the "
+                                                             L"launcher needs the little-endian form.") +
+                                                    SAVE_AS});
+        break;
+    case FileEncoding::Utf16NoMark:
+        findings.push_back({Severity::Error, 0, std::wstring(L"TolvaDevice.Inf looks like UTF-16 without a "
+                                                             L"byte order mark: Windows reads it as ANSI "
+                                                             L"text and finds nothing in it.") +
+                                                    SAVE_AS});
+        break;
+    case FileEncoding::Utf8WithMark:
+        findings.push_back({Severity::Error, line,
+                            L"TolvaDevice.Inf is UTF-8 with a byte order mark" +
+                                (line != 0 ? L", with " + LinesPart(report) : std::wstring()) +
+                                L". Windows does not take the mark as such and reads the file in the PC's "
+                                L"ANSI code page, so non-ASCII texts come out garbled." + SAVE_AS});
+        break;
+    case FileEncoding::Utf8:
+        findings.push_back({Severity::Error, line,
+                            L"TolvaDevice.Inf is UTF-8 without a byte order mark, with " + LinesPart(report) +
+                                L". Windows reads the file in the PC's ANSI code page, so these texts "
+                                L"come out garbled." + SAVE_AS});
+        break;
+    case FileEncoding::Ansi:
+        findings.push_back({Severity::Error, line,
+                            L"TolvaDevice.Inf is in an ANSI code page, with " + LinesPart(report) +
+                                L". Windows reads the file in the code page of the PC it runs on, so "
+                                L"these texts come out garbled on PCs with another one." + SAVE_AS});
+        break;
+    case FileEncoding::Binary:
+        findings.push_back({Severity::Error, line, L"TolvaDevice.Inf holds zero bytes or control characters: "
+                                                   L"it is not a text file. Not checked further."});
+        break;
+    }
+    return findings;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "checkdrive/Finding.h"
+
+#include <string>
+#include <vector>
+
+// The text encodings a configuration file can come in. Windows reads UTF-16LE with a byte
+// order mark as Unicode and every other file in the PC's ANSI code page.
+enum class FileEncoding {
+    Ascii,        // only ASCII bytes: the same in every code page
+    Utf16Le,      // with a byte order mark
+    Utf16Be,      // with a byte order mark
+    Utf16NoMark,  // zero bytes between the characters, but no mark
+    Utf8WithMark,
+    Utf8,
+    Ansi,         // non-ASCII bytes that are not UTF-8
+    Binary,       // zero bytes or control characters: not text
+};
+
+struct EncodingReport {
+    FileEncoding encoding;
+    // The first line that holds a non-ASCII or binary character, and how many lines do;
+    // 0 when none.
+    unsigned firstLine;
+    unsigned lineCount;
+    // A UTF-16 file whose last character has only one of its two bytes.
+    bool oddLength;
+};
+
+EncodingReport DetectEncoding(const std::string& bytes);
+
+// The file's text for the line scan: UTF-16LE decoded, any other file byte by byte, which
+// keeps the ASCII names and the line ends where they are.
+std::wstring DecodeForScan(const std::string& bytes, FileEncoding encoding);
+
+// What the encoding means for the launcher.
+std::vector<Finding> EncodingFindings(const EncodingReport& report);
+
+// Binary files are not looked into any further.
+bool IsReadableText(FileEncoding encoding);

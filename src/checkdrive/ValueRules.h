@@ -1,0 +1,56 @@
+#pragma once
+
+#include "checkdrive/Finding.h"
+#include "checkdrive/IniScan.h"
+
+#include <string>
+#include <vector>
+
+// The configuration as the launcher reads it: the raw values of the file (empty when
+// missing) and what the launcher makes of them.
+struct ConfigReading {
+    std::wstring force;
+    bool checkForced;
+    std::wstring vidText;
+    std::wstring pidText;
+    std::wstring vid;  // as the launcher uses it, default included
+    std::wstring pid;
+    std::wstring appName;
+    std::wstring cmdName;
+    std::wstring cmdParam;
+    std::wstring defaultText;
+    // For each of the launcher's language codes, in its order: the language's own text.
+    std::vector<std::wstring> ownTexts;
+    // For each code: the text the error box shows (own or Default).
+    std::vector<std::wstring> boxTexts;
+};
+
+// Where the installer named by CmdName lies, seen from the drive folder.
+enum class CmdNamePlace {
+    Inside,
+    Empty,
+    NetworkPath,  // \\server\share\...
+    DriveLetter,  // C:\..., C:...
+    Rooted,       // \setup.exe: the root of some drive
+    Escapes,      // ..\setup.exe: above the drive folder
+};
+
+CmdNamePlace PlaceOfCmdName(const std::wstring& cmdName);
+
+// What the drive holds under CmdName's path, for names inside the drive folder.
+enum class InstallerFile { NotLooked, Missing, File, Folder };
+
+bool IsFourHexDigits(const std::wstring& text);
+// Decimal digits with an optional sign.
+bool IsWholeNumber(const std::wstring& text);
+
+// The findings about the values: Force, VID, PID, AppName, CmdName and its file,
+// CmdParam, and the error texts of the thirty languages.
+std::vector<Finding> ValueFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
+                                   InstallerFile installer);
+
+// What the launcher runs on when it finds no usable file: "camera check forced, VID 0D64, ..."
+std::wstring DescribeSettings(const ConfigReading& reading);
+
+// One line per language: the caption and text of the error box, for --show.
+std::vector<std::wstring> BoxLines(const ConfigReading& reading);

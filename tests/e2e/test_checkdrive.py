@@ -1,0 +1,239 @@
+"""checkdrive.exe on scratch camera drives: its findings, its exit code, and a drive left as it was."""
+import hashlib
+import os
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+from bed import BUILD, QUIET, SCRIPTS, WINE_ROOT
+
+CHECKDRIVE = BUILD / "checkdrive.exe"
+SAMPLE = Path(__file__).resolve().parents[2] / "sample" / "TolvaDevice.Inf"
+SAMPLE_TEXT = SAMPLE.read_bytes().decode("utf-16")
+INSIDE = " It must be a path inside the drive folder, such as setup.exe or Driver\\setup.exe."
+CODES = "nl fr de it pl hu cz sk sv da no fi en ct tr ja ru ro bg el es br cs ko pt he th uk gb ar".split()
+
+
+def sample_with(*changes):
+    """The sample configuration with texts replaced (old, new, old, new, ...), as UTF-16LE
+    with a byte order mark."""
+    text = SAMPLE_TEXT
+    for old, new in zip(changes[::2], changes[1::2]):
+        assert old in text, old
+        text = text.replace(old, new, 1)
+    return text.encode("utf-16")
+
+
+def non_ascii_lines(text):
+    return [number for number, line in enumerate(text.split("\r\n"), 1) if any(ord(c) > 127 for c in line)]
+
+
+def listing(folder):
+    """Every entry below the folder with its kind, size, times and contents' digest."""
+    entries = {}
+    for path in sorted(folder.rglob("*")):
+        info = path.lstat()
+        digest = None
+        if path.is_file() and os.access(path, os.R_OK):
+            digest = hashlib.sha256(path.read_bytes()).hexdigest()
+        entries[str(path.relative_to(folder))] = (info.st_mode, info.st_size, info.st_mtime_ns, digest)
+    return entries
+
+
+class CheckDriveTest(unittest.TestCase):
+    """One scratch prefix, without a screen, for all checks."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = WINE_ROOT / "e2e" / cls.__name__
+        template = WINE_ROOT / "template"
+        subprocess.run([SCRIPTS / "wine-prefix", template], check=True)
+        shutil.rmtree(cls.root, ignore_errors=True)
+        cls.root.mkdir(parents=True)
+        prefix = cls.root / "prefix"
+        subprocess.run(["cp", "-a", template, prefix], check=True)
+        cls.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        cls.env.pop("DISPLAY", None)
+        # Root reads every file whatever its permissions; without these two capabilities it
+        # does not. The wine server opens the files, so it starts without them too.
+        cls.confine = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+        subprocess.run(cls.confine + ["wineserver", "-p"], env=cls.env, **QUIET)
+        subprocess.run(cls.confine + ["wine", "cmd", "/c", "exit"], env=cls.env, timeout=120, **QUIET)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=cls.env, **QUIET)
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=60, **QUIET)
+        for path in cls.root.rglob("*"):
+            if not path.is_symlink():
+                path.chmod(0o755)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def drive(self, name, config=None, start=True, installer=True):
+        """A drive folder like the sample drive: start.exe, the configuration, setup.exe."""
+        folder = self.root / "drives" / name
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        if start:
+            shutil.copy(BUILD / "start.exe", folder / "start.exe")
+        if config is not None:
+            (folder / "TolvaDevice.Inf").write_bytes(config)
+        if installer:
+            (folder / "setup.exe").write_bytes(b"MZ stand-in installer")
+        return folder
+
+    def check(self, folder, *options):
+        """Runs the checker on the folder; returns its exit code and its lines (UTF-8 on a pipe)."""
+        windows_path = "Z:" + str(folder).replace("/", "\\")
+        try:
+            result = subprocess.run(self.confine + ["wine", CHECKDRIVE, *options, windows_path], env=self.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            self.fail(f"{folder.name}: the checker hangs")
+        return result.returncode, result.stdout.decode("utf-8").splitlines()
+
+    def check_unchanged(self, folder, *options):
+        before = listing(folder)
+        code, lines = self.check(folder, *options)
+        self.assertEqual(before, listing(folder), f"{folder.name}: the drive changed")
+        return code, lines
+
+    def test_sample_drive_is_all_well(self):
+        folder = self.drive("sample", SAMPLE.read_bytes())
+        code, lines = self.check_unchanged(folder, "--show")
+        report = "\n".join(lines)
+        self.assertEqual(0, code, report)
+        self.assertEqual("All well.", lines[-1], report)
+        self.assertFalse([line for line in lines if line.startswith(("error", "warning"))], report)
+        self.assertIn("info: TolvaDevice.Inf is UTF-16LE with a byte order mark: read alike on every PC.", lines)
+        self.assertIn("info: line 18: CmdName \"setup.exe\": the installer is on the drive.", lines)
+        # Every language's box, exactly as the sample writes it, through a pipe in UTF-8.
+        texts = dict(line.split("=", 1) for line in SAMPLE_TEXT.splitlines() if "=" in line and not line.startswith(";"))
+        boxes = [line for line in lines if line.startswith("box ")]
+        self.assertEqual([f'box {code}: caption "Vexmor Plurivo Tolva", text "{texts[code]}"' for code in CODES], boxes)
+
+    def test_each_fault_gives_its_finding(self):
+        drive = self.drive
+        english = next(line for line in SAMPLE_TEXT.splitlines() if line.startswith("en="))[3:]
+        first, *rest = non_ascii_lines(SAMPLE_TEXT)
+        more = len(rest)
+        cases = [
+            # name, drive, exit code, a line of the report
+            ("no_start_exe", lambda: drive("no_start_exe", SAMPLE.read_bytes(), start=False), 2,
+             "error: start.exe is missing from the drive."),
+            ("no_configuration", lambda: drive("no_configuration"), 2,
+             "error: TolvaDevice.Inf is missing. The launcher then runs on its defaults: camera check forced, "
+             "VID 0D64, PID 5566, no installer, empty error texts."),
+            ("no_installer", lambda: drive("no_installer", SAMPLE.read_bytes(), installer=False), 2,
+             'error: line 18: CmdName "setup.exe": no such file on the drive.'),
+            ("installer_is_a_folder", lambda: drive("installer_is_a_folder", sample_with("CmdName=setup.exe", "CmdName=Driver")), 2,
+             'error: line 18: CmdName "Driver" is a folder, not a file: the launcher starts no installer.'),
+            ("installer_above_the_drive", lambda: drive("above", sample_with("CmdName=setup.exe", "CmdName=..\\setup.exe")), 2,
+             'error: line 18: CmdName "..\\setup.exe" leads out of the drive folder.' + INSIDE),
+            ("installer_on_drive_c", lambda: drive("drive_c", sample_with("CmdName=setup.exe", "CmdName=C:\\setup.exe")), 2,
+             'error: line 18: CmdName "C:\\setup.exe" names a drive.' + INSIDE),
+            ("installer_on_the_network", lambda: drive("unc", sample_with("CmdName=setup.exe", "CmdName=\\\\pc\\share\\setup.exe")), 2,
+             'error: line 18: CmdName "\\\\pc\\share\\setup.exe" is a network path.' + INSIDE),
+            ("installer_name_empty", lambda: drive("cmd_empty", sample_with("CmdName=setup.exe", "CmdName=")), 2,
+             "error: line 18: CmdName is empty or not set: the launcher starts no installer."),
+            ("typo_in_a_key", lambda: drive("typo", sample_with("CmdParam=/S", "CmdParm=/S")), 2,
+             'error: line 19: unknown key "CmdParm" in [Device]: the launcher ignores it. Did you mean "CmdParam"?'),
+            ("unknown_section", lambda: drive("section", sample_with("[DeviceError]", "[DeviceErrors]")), 2,
+             'error: line 21: unknown section "[DeviceErrors]": the launcher reads only [Device] and [DeviceError], '
+             "so its keys are ignored. Did you mean [DeviceError]?"),
+            ("key_given_twice", lambda: drive("twice", sample_with("PID=5566\r\n", "PID=5566\r\nVID=1234\r\n")), 2,
+             'error: line 13: key "VID" in [Device] given again with another value (first at line 11): only the first counts.'),
+            ("vid_too_short", lambda: drive("vid", sample_with("VID=0D64", "VID=0D6")), 2,
+             'error: line 11: VID "0D6" is not four hexadecimal digits: the launcher never finds the camera.'),
+            ("pid_not_hexadecimal", lambda: drive("pid", sample_with("PID=5566", "PID=55G6")), 2,
+             'error: line 12: PID "55G6" is not four hexadecimal digits: the launcher never finds the camera.'),
+            ("force_not_a_number", lambda: drive("force", sample_with("Force=1", "Force=yes")), 2,
+             'error: line 8: Force "yes" is not a number: the launcher skips the camera check. Write 1 (check) or 0 (no check).'),
+            ("installer_parameters_empty", lambda: drive("param", sample_with("CmdParam=/S", "CmdParam=")), 1,
+             "warning: line 19: CmdParam is empty or not set: the installer runs hidden behind the always-on-top "
+             "splash, so it must run silently; give it its silent-mode parameters (such as /S)."),
+            ("caption_empty", lambda: drive("caption", sample_with("AppName=Vexmor Plurivo Tolva", "AppName=")), 1,
+             "warning: line 14: AppName is empty or not set: the error box has no caption."),
+            ("text_too_long", lambda: drive("long", sample_with("en=", "en=" + "x" * 2500)), 1,
+             f'warning: line 25: the value of "en" has {2500 + len(english)} characters: the launcher reads only '
+             "the first 1999."),
+            ("language_falls_back", lambda: drive("fallback", sample_with("\r\nja=", "\r\n; ja=")), 0,
+             "info: falling back to the Default error text (1 language): ja."),
+            ("default_missing", lambda: drive("default", sample_with("\r\nDefault=", "\r\n; Default=", "\r\nde=", "\r\n; de=")), 2,
+             "error: Default error text is empty or not set: these languages get an empty error box (1 language): de."),
+            ("utf8_without_mark", lambda: drive("utf8", SAMPLE_TEXT.encode("utf-8")), 2,
+             f"error: line {first}: TolvaDevice.Inf is UTF-8 without a byte order mark, with non-ASCII characters here and "
+             f"on {more} more lines. Windows reads the file in the PC's ANSI code page, so these texts come out garbled. "
+             "Save it as UTF-16LE with a byte order mark."),
+            ("utf8_with_mark", lambda: drive("utf8_mark", SAMPLE_TEXT.encode("utf-8-sig")), 2,
+             f"error: line {first}: TolvaDevice.Inf is UTF-8 with a byte order mark, with non-ASCII characters here and "
+             f"on {more} more lines. Windows does not take the mark as such and reads the file in the PC's ANSI code "
+             "page, so non-ASCII texts come out garbled. Save it as UTF-16LE with a byte order mark."),
+            ("ansi_code_page", lambda: drive("ansi", "[Device]\r\nCmdName=setup.exe\r\nCmdParam=/S\r\nAppName=Kamera\r\n"
+                                                  "[DeviceError]\r\nDefault=Die Kamera fehlt.\r\nde=Kamera nicht "
+                                                  "angeschlossen, bitte anschließen.\r\n".encode("cp1252")), 2,
+             "error: line 7: TolvaDevice.Inf is in an ANSI code page, with non-ASCII characters. Windows reads the "
+             "file in the code page of the PC it runs on, so these texts come out garbled on PCs with another one. "
+             "Save it as UTF-16LE with a byte order mark."),
+        ]
+        for name, make, expected_code, expected_line in cases:
+            with self.subTest(name):
+                folder = make()
+                if name == "installer_is_a_folder":
+                    (folder / "Driver").mkdir()
+                code, lines = self.check_unchanged(folder)
+                report = "\n".join(lines)
+                self.assertIn(expected_line, lines, f"{name}:\n{report}")
+                self.assertEqual(expected_code, code, f"{name}:\n{report}")
+
+    def test_bad_input_gives_a_finding_and_exit_code_2(self):
+        cases = [
+            ("empty", b"", "error: TolvaDevice.Inf is empty. The launcher then runs on its defaults: camera check "
+                           "forced, VID 0D64, PID 5566, no installer, empty error texts."),
+            ("binary", b"\x7fELF\x01\x00" + bytes((i * 7919) % 256 for i in range(65536)),
+             "error: line 1: TolvaDevice.Inf holds zero bytes or control characters: it is not a text file. "
+             "Not checked further."),
+            ("ten_megabytes", b"[Device]\r\n" + b"Key=" + b"v" * (10 * 1024 * 1024),
+             "error: TolvaDevice.Inf is too large: 10485774 bytes, where a configuration file has a few thousand "
+             "(at most 1048576 are checked). Not checked further."),
+            ("one_long_line", b"x" * 100000,
+             'error: line 1: key "' + "x" * 60 + '..." (100000 characters) stands before any section: the launcher ignores it.'),
+            ("a_folder", None, "error: TolvaDevice.Inf is a folder, not a file. The launcher then runs on its defaults: "
+                               "camera check forced, VID 0D64, PID 5566, no installer, empty error texts."),
+            ("unreadable", SAMPLE.read_bytes(),
+             "error: TolvaDevice.Inf cannot be read (Windows error 5: Access denied). The launcher then runs on its "
+             "defaults: camera check forced, VID 0D64, PID 5566, no installer, empty error texts."),
+            ("no_drive_folder", None, None),
+        ]
+        for name, data, expected_line in cases:
+            with self.subTest(name):
+                folder = self.drive(name, data)
+                if name == "a_folder":
+                    (folder / "TolvaDevice.Inf").mkdir()
+                    (folder / "TolvaDevice.Inf" / "inside.txt").write_text("x")
+                if name == "unreadable":
+                    (folder / "TolvaDevice.Inf").chmod(0)
+                if name == "no_drive_folder":
+                    shutil.rmtree(folder)
+                    folder = folder.parent / "no_drive_folder" / "TolvaDevice.Inf"
+                    expected_line = 'error: "Z:' + str(folder).replace("/", "\\") + '" is not a folder.'
+                    code, lines = self.check(folder)
+                else:
+                    code, lines = self.check_unchanged(folder)
+                report = "\n".join(lines)
+                self.assertEqual(2, code, f"{name}:\n{report}")
+                self.assertIn(expected_line, lines, f"{name}:\n{report}")
+                self.assertRegex(lines[-1], r"^\d+ errors?, \d+ warnings?\.$", f"{name}: no closing line\n{report}")
+
+    def test_wrong_use_shows_the_usage(self):
+        for name, arguments in [("none", []), ("two_folders", ["Z:\\", "Z:\\"]), ("unknown_option", ["--fix"])]:
+            with self.subTest(name):
+                result = subprocess.run(self.confine + ["wine", CHECKDRIVE, *arguments], env=self.env,
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(2, result.returncode, name)
+                self.assertTrue(result.stdout.decode("utf-8").startswith("usage: checkdrive [--show] FOLDER"), name)
+
+
+if __name__ == "__main__":
+    unittest.main()

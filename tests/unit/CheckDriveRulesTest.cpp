@@ -1,0 +1,296 @@
+#include "checkdrive/Finding.h"
+#include "checkdrive/IniScan.h"
+#include "checkdrive/KnownKeys.h"
+#include "checkdrive/StructureRules.h"
+#include "checkdrive/ValueRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A finding in a compact form: "error 3 unknown key ..."; the test texts are ASCII.
+std::string Brief(const Finding& finding)
+{
+    static const char* const NAMES[] = {"info", "warning", "error"};
+    std::string text;
+    for (wchar_t c : finding.text) {
+        text += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return std::string(NAMES[static_cast<int>(finding.severity)]) + " " + std::to_string(finding.line) + " " + text;
+}
+
+std::string AllBrief(const std::vector<Finding>& findings)
+{
+    std::string all;
+    for (const Finding& finding : findings) {
+        all += "\n  " + Brief(finding);
+    }
+    return all;
+}
+
+bool Mentions(const std::vector<Finding>& findings, const std::wstring& part)
+{
+    for (const Finding& finding : findings) {
+        if (finding.text.find(part) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- layout ---------------------------------------------------------------------------
+
+struct StructureCase {
+    const char* name;
+    std::wstring file;
+    std::vector<std::string> findings;
+    const wchar_t* mentions;
+};
+
+const StructureCase STRUCTURE_CASES[] = {
+    {"known_keys_any_case", L"[device]\r\nFORCE=1\r\ncmdparam=/S\r\n[DEVICEERROR]\r\nEN=x\r\ndefault=y\r\n", {}, L""},
+    {"typo_in_key", L"[Device]\r\nCmdParm=/S\r\n", {"error 2 unknown key \"Cmd"}, L"Did you mean \"CmdParam\"?"},
+    {"unknown_key_without_guess", L"[Device]\r\nColour=red\r\n", {"error 2 unknown key \"Col"}, L"ignores it."},
+    {"unknown_language_code", L"[DeviceError]\r\nzh=x\r\n", {"error 2 unknown key \"zh\""}, L"Default and the language codes nl fr"},
+    {"key_in_the_other_section", L"[DeviceError]\r\nCmdName=setup.exe\r\n", {"error 2 key \"CmdName\" bel"}, L"belongs in [Device]"},
+    {"unknown_section_and_its_keys", L"[Devise]\r\nForce=0\r\nWhatever=1\r\n", {"error 1 unknown section \""}, L"Did you mean [Device]?"},
+    {"repeated_section_keys_ignored", L"[Device]\r\nForce=1\r\n[DeviceError]\r\nen=x\r\n[DEVICE]\r\nForce=0\r\nBogus=1\r\n",
+     {"error 5 section [DEVICE] gi"}, L"first at line 1"},
+    {"blanks_inside_brackets", L"[ Device ]\r\nForce=1\r\n", {"warning 1 blanks inside the"}, L"Write [Device]."},
+    {"key_before_any_section", L"Force=0\r\n[Device]\r\n", {"error 1 key \"Force\" stand"}, L"before any section"},
+    {"broken_header", L"[Device]\r\n[DeviceError\r\nen=x\r\n", {"error 2 \"[DeviceError\" is", "error 3 key \"en\" belongs "}, L"no closing"},
+    {"key_without_name", L"[Device]\r\n=x\r\n", {"error 2 a value without a "}, L""},
+    {"repeated_key_other_value", L"[Device]\r\nVID=0D64\r\n\r\nvid=1234\r\n", {"error 4 key \"vid\" in [Dev"}, L"first at line 2"},
+    {"repeated_key_same_value", L"[DeviceError]\r\nen=x\r\nen=x\r\n", {"warning 3 key \"en\" in [Dev"}, L"only the first counts"},
+    {"key_without_equals", L"[Device]\r\nCmdName\r\n", {"warning 2 key \"CmdName\" has"}, L"reads it as empty"},
+    {"value_over_1999", L"[DeviceError]\r\nen=" + std::wstring(2000, L'x') + L"\r\nde=" + std::wstring(1999, L'x'),
+     {"warning 2 the value of \"en\""}, L"2000 characters"},
+};
+
+class StructureTest : public testing::TestWithParam<StructureCase> {};
+
+TEST_P(StructureTest, ReportsWhatTheLauncherIgnores)
+{
+    const StructureCase& c = GetParam();
+    const std::vector<Finding> findings = StructureFindings(ScanIniLines(c.file));
+    ASSERT_EQ(c.findings.size(), findings.size()) << c.name << AllBrief(findings);
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(0u, Brief(findings[i]).rfind(c.findings[i], 0)) << c.name << AllBrief(findings);
+    }
+    EXPECT_TRUE(*c.mentions == L'\0' || Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StructureTest, testing::ValuesIn(STRUCTURE_CASES),
+                         [](const testing::TestParamInfo<StructureCase>& info) { return info.param.name; });
+
+TEST(StructureFindings, ManyLinesOfOneKindAreCounted)
+{
+    std::wstring file = L"[Device]\r\n";
+    for (int i = 0; i < 1000; ++i) {
+        file += L"Key" + std::to_wstring(i) + L"=x\r\n";
+    }
+    const std::vector<Finding> findings = StructureFindings(ScanIniLines(file));
+    ASSERT_EQ(21u, findings.size());
+    EXPECT_EQ(21u, findings[19].line) << "the twentieth unknown key is listed";
+    EXPECT_EQ(L"980 more ignored keys are not listed.", findings[20].text);
+    EXPECT_EQ(Severity::Error, findings[20].severity);
+}
+
+TEST(LineOfKey, FindsTheKeyTheLauncherReads)
+{
+    const std::vector<IniLine> lines =
+        ScanIniLines(L"[Other]\r\nVID=1\r\n[device]\r\nPID=1\r\nvid=2\r\nVID=3\r\n[Device]\r\nCmdName=x\r\n");
+    EXPECT_EQ(5u, LineOfKey(lines, L"Device", L"VID"));
+    EXPECT_EQ(0u, LineOfKey(lines, L"Device", L"CmdName")) << "in a repeated section";
+    EXPECT_EQ(0u, LineOfKey(lines, L"Device", L"Force"));
+}
+
+TEST(LauncherLanguageCodes, AreTheThirtyCodesOfTheLanguageTableInOrder)
+{
+    const std::vector<std::wstring> expected = {L"nl", L"fr", L"de", L"it", L"pl", L"hu", L"cz", L"sk", L"sv", L"da",
+                                                L"no", L"fi", L"en", L"ct", L"tr", L"ja", L"ru", L"ro", L"bg", L"el",
+                                                L"es", L"br", L"cs", L"ko", L"pt", L"he", L"th", L"uk", L"gb", L"ar"};
+    EXPECT_EQ(expected, LauncherLanguageCodes());
+}
+
+// ---- values -----------------------------------------------------------------------------
+
+TEST(ValueForms, FourHexDigitsAndWholeNumbers)
+{
+    const struct {
+        const wchar_t* text;
+        bool hex;
+        bool number;
+    } cases[] = {
+        {L"0D64", true, false},  {L"0d64", true, false}, {L"5566", true, true},   {L"0D6", false, false},
+        {L"0D645", false, false}, {L"0G64", false, false},  {L"", false, false},     {L"-1", false, true},
+        {L"+1", false, true},     {L"1a", false, false},    {L"-", false, false},    {L" 1", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text, c.text + wcslen(c.text));
+        EXPECT_EQ(c.hex, IsFourHexDigits(c.text)) << text;
+        EXPECT_EQ(c.number, IsWholeNumber(c.text)) << text;
+    }
+}
+
+TEST(PlaceOfCmdName, KeepsTheInstallerOnTheDrive)
+{
+    const struct {
+        const wchar_t* name;
+        CmdNamePlace place;
+    } cases[] = {
+        {L"setup.exe", CmdNamePlace::Inside},
+        {L"Driver\\setup.exe", CmdNamePlace::Inside},
+        {L"Driver/setup.exe", CmdNamePlace::Inside},
+        {L".\\setup.exe", CmdNamePlace::Inside},
+        {L"Driver\\..\\setup.exe", CmdNamePlace::Inside},
+        {L"a\\b\\..\\..\\setup.exe", CmdNamePlace::Inside},
+        {L"Driver\\", CmdNamePlace::Inside},
+        {L"..\\setup.exe", CmdNamePlace::Escapes},
+        {L"Driver\\..\\..\\setup.exe", CmdNamePlace::Escapes},
+        {L"./../setup.exe", CmdNamePlace::Escapes},
+        {L"..", CmdNamePlace::Escapes},
+        {L"C:\\setup.exe", CmdNamePlace::DriveLetter},
+        {L"e:setup.exe", CmdNamePlace::DriveLetter},
+        {L"\\setup.exe", CmdNamePlace::Rooted},
+        {L"/setup.exe", CmdNamePlace::Rooted},
+        {L"\\\\server\\share\\setup.exe", CmdNamePlace::NetworkPath},
+        {L"//server/share/setup.exe", CmdNamePlace::NetworkPath},
+        {L"\\\\?\\C:\\setup.exe", CmdNamePlace::NetworkPath},
+        {L"", CmdNamePlace::Empty},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<int>(c.place), static_cast<int>(PlaceOfCmdName(c.name)))
+            << std::string(c.name, c.name + wcslen(c.name));
+    }
+}
+
+// The sample drive's configuration, which each case below spoils in one way.
+ConfigReading SampleReading()
+{
+    ConfigReading r;
+    r.force = L"1";
+    r.checkForced = true;
+    r.vidText = r.vid = L"0D64";
+    r.pidText = r.pid = L"5566";
+    r.appName = L"Vexmor Plurivo Tolva";
+    r.cmdName = L"setup.exe";
+    r.cmdParam = L"/S";
+    r.defaultText = L"The camera is not connected.";
+    for (const std::wstring& code : LauncherLanguageCodes()) {
+        r.ownTexts.push_back(L"text " + code);
+        r.boxTexts.push_back(L"text " + code);
+    }
+    return r;
+}
+
+struct ValueCase {
+    const char* name;
+    void (*spoil)(ConfigReading&);
+    InstallerFile installer;
+    int exitCode;
+    const wchar_t* mentions;  // in one of the findings
+};
+
+const ValueCase VALUE_CASES[] = {
+    {"sample", [](ConfigReading&) {}, InstallerFile::File, 0, L"the installer is on the drive"},
+    {"force_word", [](ConfigReading& r) { r.force = L"yes"; r.checkForced = false; }, InstallerFile::File, 2, L"skips the camera check"},
+    {"force_zero", [](ConfigReading& r) { r.force = L"0"; r.checkForced = false; }, InstallerFile::File, 0, L"even without the camera"},
+    {"force_unset", [](ConfigReading& r) { r.force.clear(); }, InstallerFile::File, 0, L"(default 1)"},
+    {"vid_short", [](ConfigReading& r) { r.vidText = r.vid = L"0D6"; }, InstallerFile::File, 2, L"VID \"0D6\" is not four"},
+    {"pid_long", [](ConfigReading& r) { r.pidText = r.pid = L"55667"; }, InstallerFile::File, 2, L"PID \"55667\" is not four"},
+    {"vid_unset", [](ConfigReading& r) { r.vidText.clear(); }, InstallerFile::File, 0, L"looks for 0D64 (default)"},
+    {"app_name_empty", [](ConfigReading& r) { r.appName.clear(); }, InstallerFile::File, 1, L"no caption"},
+    {"cmd_name_empty", [](ConfigReading& r) { r.cmdName.clear(); }, InstallerFile::NotLooked, 2, L"starts no installer"},
+    {"cmd_name_missing", [](ConfigReading&) {}, InstallerFile::Missing, 2, L"no such file on the drive"},
+    {"cmd_name_folder", [](ConfigReading&) {}, InstallerFile::Folder, 2, L"is a folder, not a file"},
+    {"cmd_name_outside", [](ConfigReading& r) { r.cmdName = L"..\\setup.exe"; }, InstallerFile::NotLooked, 2, L"leads out of the drive"},
+    {"cmd_name_unc", [](ConfigReading& r) { r.cmdName = L"\\\\pc\\s\\setup.exe"; }, InstallerFile::NotLooked, 2, L"network path"},
+    {"cmd_param_empty", [](ConfigReading& r) { r.cmdParam.clear(); }, InstallerFile::File, 1, L"must run silently"},
+    {"languages_fall_back", [](ConfigReading& r) { r.ownTexts[2].clear(); r.ownTexts[29].clear(); }, InstallerFile::File, 0,
+     L"falling back to the Default error text (2 languages): de ar."},
+    {"default_missing_and_needed", [](ConfigReading& r) { r.defaultText.clear(); r.ownTexts[0].clear(); }, InstallerFile::File, 2,
+     L"empty error box (1 language): nl."},
+    {"default_missing_not_needed", [](ConfigReading& r) { r.defaultText.clear(); }, InstallerFile::File, 0,
+     L"every language has its own error text"},
+};
+
+class ValueTest : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueTest, GivesItsFindingAndExitCode)
+{
+    const ValueCase& c = GetParam();
+    ConfigReading reading = SampleReading();
+    c.spoil(reading);
+    const std::vector<Finding> findings = ValueFindings(reading, {}, c.installer);
+    EXPECT_EQ(c.exitCode, ExitCodeFor(findings)) << c.name << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, ValueTest, testing::ValuesIn(VALUE_CASES),
+                         [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(ValueFindings, CarryTheLinesOfTheirKeys)
+{
+    ConfigReading reading = SampleReading();
+    reading.vidText = L"XYZ";
+    reading.cmdParam.clear();
+    const std::vector<IniLine> lines = ScanIniLines(L"[Device]\r\n\r\nvid=XYZ\r\nCmdParam=\r\n");
+    const std::vector<Finding> findings = ValueFindings(reading, lines, InstallerFile::File);
+    EXPECT_EQ(2, ExitCodeFor(findings));
+    std::vector<unsigned> badLines;
+    for (const Finding& finding : findings) {
+        if (finding.severity != Severity::Info) {
+            badLines.push_back(finding.line);
+        }
+    }
+    EXPECT_EQ((std::vector<unsigned>{3, 4}), badLines);
+}
+
+TEST(DescribeSettings, NamesTheDefaultsOfAMissingFile)
+{
+    ConfigReading reading = SampleReading();
+    reading.cmdName.clear();
+    for (std::wstring& text : reading.boxTexts) {
+        text.clear();
+    }
+    EXPECT_EQ(L"camera check forced, VID 0D64, PID 5566, no installer, empty error texts", DescribeSettings(reading));
+}
+
+TEST(BoxLines, OneLinePerLanguageWithCaptionAndText)
+{
+    const std::vector<std::wstring> lines = BoxLines(SampleReading());
+    ASSERT_EQ(30u, lines.size());
+    EXPECT_EQ(L"box ja: caption \"Vexmor Plurivo Tolva\", text \"text ja\"", lines[15]);
+}
+
+// ---- report -----------------------------------------------------------------------------
+
+TEST(Report, ExitCodeIsTheWorstSeverity)
+{
+    const Finding info{Severity::Info, 0, L"i"};
+    const Finding warning{Severity::Warning, 0, L"w"};
+    const Finding error{Severity::Error, 7, L"e"};
+    EXPECT_EQ(0, ExitCodeFor({}));
+    EXPECT_EQ(0, ExitCodeFor({info}));
+    EXPECT_EQ(1, ExitCodeFor({info, warning}));
+    EXPECT_EQ(2, ExitCodeFor({error, warning}));
+    EXPECT_EQ(2, ExitCodeFor({warning, error, info}));
+    EXPECT_EQ(L"error: line 7: e", FormatFinding(error));
+    EXPECT_EQ(L"warning: w", FormatFinding(warning));
+    EXPECT_EQ(L"All well.", FormatSummary({info}));
+    EXPECT_EQ(L"1 error, 2 warnings.", FormatSummary({warning, error, warning}));
+}
+
+TEST(Report, LongQuotesAreCutBetweenCharacters)
+{
+    EXPECT_EQ(L"\"short\"", Quoted(L"short"));
+    EXPECT_EQ(L"\"" + std::wstring(60, L'a') + L"...\" (61 characters)", Quoted(std::wstring(61, L'a')));
+    const std::wstring pairs = std::wstring(59, L'a') + L"\U0001F4F7\U0001F4F7";
+    EXPECT_EQ(L"\"" + std::wstring(59, L'a') + L"...\" (63 characters)", Quoted(pairs)) << "no half surrogate pair";
+}
+
+} // namespace
