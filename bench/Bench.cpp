@@ -133,33 +133,52 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Removes the application's record of an earlier run, waiting while that application still
+// holds it open.
+void ClearRecord(const std::wstring& appLog)
+{
+    for (int waited = 0; waited < 10000 && !DeleteFileW(appLog.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND;
+         ++waited) {
+        Sleep(1);
+    }
+}
+
+// Waits at most half a minute for the application's record; returns the milliseconds from
+// start, or a negative value when none came.
+double AwaitRecord(const std::wstring& appLog, const LARGE_INTEGER& start)
+{
+    for (int waited = 0; waited < 30000; ++waited) {
+        if (Exists(appLog)) {
+            return Milliseconds(start, Now());
+        }
+        Sleep(1);
+    }
+    return -1;
+}
+
 // Time from creating the process to the application's record of its start; negative when
-// the program did not start or no application appeared within half a minute.
+// the program did not start or no application appeared.
 double TimeToApplication(const std::wstring& program, const std::wstring& appLog)
 {
-    DeleteFileW(appLog.c_str());
+    ClearRecord(appLog);
     const LARGE_INTEGER start = Now();
     UniqueKernelHandle process = Start(program);
     if (!process) {
         return -1;
     }
-    double elapsed = -1;
-    for (int waited = 0; waited < 30000; ++waited) {
-        if (Exists(appLog)) {
-            elapsed = Milliseconds(start, Now());
-            break;
-        }
-        Sleep(1);
-    }
+    const double elapsed = AwaitRecord(appLog, start);
     WaitForSingleObject(process.get(), 30000);
     return elapsed;
 }
 
 // Runs the program to its end and returns the largest peak working set read while it ran
 // (in MiB; negative when it could not be read). A process that has ended cannot be asked,
-// so it is asked every millisecond.
-double PeakMemory(const std::wstring& program)
+// so it is asked every millisecond. The application it starts is waited for, so that it
+// cannot record itself during the next run.
+double PeakMemory(const std::wstring& program, const std::wstring& appLog)
 {
+    ClearRecord(appLog);
+    const LARGE_INTEGER start = Now();
     UniqueKernelHandle process = Start(program);
     if (!process) {
         return -1;
@@ -172,6 +191,7 @@ double PeakMemory(const std::wstring& program)
             peak = std::max(peak, counters.PeakWorkingSetSize);
         }
     }
+    AwaitRecord(appLog, start);
     return peak > 0 ? static_cast<double>(peak) / 1048576.0 : -1;
 }
 
@@ -192,14 +212,22 @@ double InstallerTook(const std::wstring& installer)
 }
 
 // Runs the program (a launcher on its installing path, or the installer itself) to its end,
-// and returns how long the installer's work took.
-double InstallerTime(const std::wstring& program, const std::wstring& installer)
+// and returns how long the installer's work took. APPLOG names the record of the application
+// that a launcher starts afterwards, to be waited for; empty for the installer alone.
+double InstallerTime(const std::wstring& program, const std::wstring& installer, const std::wstring& appLog)
 {
     RemoveInstalledApp();
     DeleteFileW((installer + L".took").c_str());
+    if (!appLog.empty()) {
+        ClearRecord(appLog);
+    }
+    const LARGE_INTEGER start = Now();
     UniqueKernelHandle process = Start(program);
     if (process) {
         WaitForSingleObject(process.get(), 60000);
+    }
+    if (!appLog.empty()) {
+        AwaitRecord(appLog, start);
     }
     return InstallerTook(installer);
 }
@@ -224,6 +252,7 @@ struct PaintSteps {
     Runs total;
     Runs selections;
     Runs pictureAgain;
+    Runs firstBitmapBack;
 };
 
 SIZE BitmapSize(HBITMAP bitmap)
@@ -254,6 +283,7 @@ void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBi
     double finalCopy = 0;
     double selections = 0;
     double pictureAgain = 0;
+    double firstBitmapBack = 0;
     for (int paint = 0; paint < PAINTS_PER_RUN; ++paint) {
         const LARGE_INTEGER t0 = Now();
         RECT client = {};
@@ -269,7 +299,7 @@ void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBi
         SetWindowOrgEx(buffer.get(), covered.left, covered.top, nullptr);
         UniqueMemoryDC source(CreateCompatibleDC(buffer.get()));
         SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-        TimedSelect(source.get(), background, selections);
+        const HGDIOBJ firstBitmap = TimedSelect(source.get(), background, selections);
         const LARGE_INTEGER t1 = Now();
 
         const SIZE pictureSize = BitmapSize(background);
@@ -294,6 +324,11 @@ void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBi
 
         TimedSelect(source.get(), replacedPicture, selections);
         brush.reset();
+        // Not a step: what PaintSplash once did here.
+        const LARGE_INTEGER b0 = Now();
+        SelectObject(source.get(), firstBitmap);
+        const LARGE_INTEGER b1 = Now();
+        firstBitmapBack += Milliseconds(b0, b1);
         source.reset();
         const LARGE_INTEGER t5 = Now();
 
@@ -318,7 +353,7 @@ void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBi
         buffer.reset();
         const LARGE_INTEGER t8 = Now();
 
-        surfaces += Milliseconds(t0, t1) + Milliseconds(t4, t5) + Milliseconds(t7, t8);
+        surfaces += Milliseconds(t0, t1) + Milliseconds(t4, b0) + Milliseconds(b1, t5) + Milliseconds(t7, t8);
         picture += Milliseconds(t1, t2);
         strip += Milliseconds(t2, t3);
         block += Milliseconds(t3, t4);
@@ -332,6 +367,7 @@ void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBi
     steps.total.Add((surfaces + picture + strip + block + finalCopy) / PAINTS_PER_RUN);
     steps.selections.Add(selections / PAINTS_PER_RUN);
     steps.pictureAgain.Add(pictureAgain / PAINTS_PER_RUN);
+    steps.firstBitmapBack.Add(firstBitmapBack / PAINTS_PER_RUN);
 }
 
 void BenchPaint()
@@ -403,6 +439,8 @@ void BenchPaint()
     PrintRow("paint steps together (the calls of `PaintSplash`, timed one by one)", steps.total, "ms", 3);
     PrintRow("within the steps: the four selections of a bitmap into a device context", steps.selections, "ms", 3);
     PrintRow("not a step: the picture copied again into the written bitmap", steps.pictureAgain, "ms", 3);
+    PrintRow("not a step: the source context's first bitmap selected back before it is deleted",
+             steps.firstBitmapBack, "ms", 3);
 
     char value[64];
     std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
@@ -432,19 +470,19 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
             AddIfMeasured(startNsis, TimeToApplication(nsis, appLog));
         }
 
-        AddIfMeasured(installerAlone, InstallerTime(installer, installer));
-        AddIfMeasured(installerWithSplash, InstallerTime(launcher, installer));
+        AddIfMeasured(installerAlone, InstallerTime(installer, installer, std::wstring()));
+        AddIfMeasured(installerWithSplash, InstallerTime(launcher, installer, appLog));
 
         // The launchers on their installing path (the splash shown while the installer
         // works); the minimal program has only the installed path.
         RemoveInstalledApp();
-        AddIfMeasured(memoryLauncher, PeakMemory(launcher));
+        AddIfMeasured(memoryLauncher, PeakMemory(launcher, appLog));
         if (withNsis) {
             RemoveInstalledApp();
-            AddIfMeasured(memoryNsis, PeakMemory(nsis));
+            AddIfMeasured(memoryNsis, PeakMemory(nsis, appLog));
         }
         SetInstalledApp(INSTALLED_APP);
-        AddIfMeasured(memoryMinimal, PeakMemory(minimal));
+        AddIfMeasured(memoryMinimal, PeakMemory(minimal, appLog));
     }
     RemoveInstalledApp();
 
