@@ -14,13 +14,13 @@ Section
   System::Call 'kernel32::CreateMutexW(p 0, i 1, w "TolvaNsisLauncher") p .r0 ?e'
   Pop $1
   StrCmp $1 183 done ; ERROR_ALREADY_EXISTS: another copy runs
-  StrCpy $2 $EXEDIR 3 ; the root folder of the launcher's drive
+  StrCpy $2 $EXEDIR 2 ; the launcher's drive, as E:
   ReadRegStr $3 HKLM "${APP_KEY}" "AppName"
   StrCmp $3 "" 0 launch
   ExecWait '"$EXEDIR\setup.exe"'
   ReadRegStr $3 HKLM "${APP_KEY}" "AppName"
   StrCmp $3 "" done
 launch:
-  ExecShell "open" "$3" " /DEVICE:$2"
+  ExecShell "open" "$3" " /DEVICE:$2\"
 done:
 SectionEnd
