@@ -1,25 +1,38 @@
-// Measures the launcher against the plainest way of doing the same work:
-//   bench paint                 one PaintSplash against one plain BitBlt of the client area
-//   bench start START MINIMAL   start.exe on the installed path against MINIMAL, which only
-//                               calls ShellExecuteExW on the same application; both timed from
-//                               process creation to the application's start (its record)
-//   bench memory START MINIMAL  peak working set of start.exe while the splash runs, and of MINIMAL
-// Ratios and differences are printed; nothing is asserted.
+// Measures the launcher as a user would judge it, against the plainest program doing the same
+// job and against a launcher made with NSIS, all lying on the camera drive DRIVE:
+//   bench DRIVE APPLOG [NSIS_ABSENT_REASON]
+// DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the CPU-bound installer setup.exe and
+// a default TolvaDevice.Inf; the installed application records its start in APPLOG. Every
+// figure comes from ROUNDS runs interleaved with its comparison and is printed as min, median
+// and max in Markdown table rows, followed by the targets, each met or not (medians compared).
+// When launcher-nsis.exe is missing, its rows say so, with the reason given.
 #include "common/ModuleInstance.h"
+#include "common/UniqueHandle.h"
+#include "config/InstalledApp.h"
+#include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
 
 #include <psapi.h>
 
+#include "resource.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+const int ROUNDS = 15;
+const int PAINTS_PER_RUN = 100;
+const double TICK_MS = ANIMATION_PERIOD_MS;
+const wchar_t* const INSTALLED_APP = L"C:\\App\\app.exe";
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1e3 / static_cast<double>(frequency.QuadPart);
 }
 
 LARGE_INTEGER Now()
@@ -29,45 +42,79 @@ LARGE_INTEGER Now()
     return now;
 }
 
-int BenchPaint()
+// The figures of one quantity over all runs.
+class Runs {
+public:
+    void Add(double value) { values.push_back(value); }
+    bool Empty() const { return values.empty(); }
+    double Min() const { return *std::min_element(values.begin(), values.end()); }
+    double Max() const { return *std::max_element(values.begin(), values.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    std::size_t Count() const { return values.size(); }
+
+private:
+    std::vector<double> values;
+};
+
+void PrintRow(const char* what, const Runs& runs, const char* unit, int decimals)
 {
-    ModuleInstance = GetModuleHandleW(nullptr);
-    SplashWindow splash;
-    HWND window = splash.CreateSplash();
-    if (window == nullptr) {
-        std::printf("no window\n");
-        return 1;
+    if (runs.Empty()) {
+        std::printf("| %s | not measured: the program did not run | | | |\n", what);
+        return;
     }
-    ShowWindow(window, SW_SHOWNOACTIVATE);
-    HDC dc = GetDC(window);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 546, 362);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const int rounds = 500;
-    LARGE_INTEGER start = Now();
-    for (int i = 0; i < rounds; ++i) {
-        splash.PaintSplash(dc);
-    }
-    GdiFlush();
-    const double paint = Seconds(start, Now()) / rounds;
-    start = Now();
-    for (int i = 0; i < rounds; ++i) {
-        BitBlt(dc, 0, 0, 546, 362, memory, 0, 0, SRCCOPY);
-    }
-    GdiFlush();
-    const double blit = Seconds(start, Now()) / rounds;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
-    std::printf("paint: PaintSplash %.3f ms, plain BitBlt %.3f ms, ratio %.2f (target <= 2.5)\n", paint * 1e3,
-                blit * 1e3, paint / blit);
-    return 0;
+    std::printf("| %s | %.*f %s | %.*f %s | %.*f %s | %u |\n", what, decimals, runs.Min(), unit, decimals,
+                runs.Median(), unit, decimals, runs.Max(), unit, static_cast<unsigned>(runs.Count()));
 }
 
-// Starts a program and returns its process handle; the caller closes it.
-HANDLE Start(const std::wstring& program)
+void PrintNotMeasured(const char* what, const std::string& reason)
+{
+    std::printf("| %s | not measured: %s | | | |\n", what, reason.c_str());
+}
+
+// The targets' rows, printed as a table of their own after all figures.
+std::vector<std::string> targets;
+
+void AddTarget(const char* what, const char* value, const char* target, bool met)
+{
+    targets.push_back(std::string("| ") + what + " | " + value + " | " + target + " | " +
+                      (met ? "met" : "**not met**") + " |");
+}
+
+void AddTargetNotMeasured(const char* what, const char* target, const std::string& reason)
+{
+    targets.push_back(std::string("| ") + what + " | not measured: " + reason + " | " + target + " | |");
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// --- the installed application's registry value, in this program's own view -------------
+
+void SetInstalledApp(const wchar_t* path)
+{
+    HKEY created = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr);
+    UniqueRegKey key(created);
+    RegSetValueExW(key.get(), APP_REGISTRY_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                   static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t)));
+}
+
+void RemoveInstalledApp()
+{
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+}
+
+// --- programs ---------------------------------------------------------------------------
+
+UniqueKernelHandle Start(const std::wstring& program)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -75,82 +122,430 @@ HANDLE Start(const std::wstring& program)
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &created)) {
-        return nullptr;
+        return UniqueKernelHandle();
     }
     CloseHandle(created.hThread);
-    return created.hProcess;
+    return UniqueKernelHandle(created.hProcess);
 }
 
-// Time from the start of the program to the application's first record in its log.
-double TimeToApplication(const std::wstring& program, const std::wstring& appLog)
+bool Exists(const std::wstring& path)
 {
-    DeleteFileW(appLog.c_str());
-    const LARGE_INTEGER start = Now();
-    HANDLE process = Start(program);
-    while (GetFileAttributesW(appLog.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the application's record of an earlier run, waiting while that application still
+// holds it open.
+void ClearRecord(const std::wstring& appLog)
+{
+    for (int waited = 0; waited < 10000 && !DeleteFileW(appLog.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND;
+         ++waited) {
         Sleep(1);
     }
-    const double elapsed = Seconds(start, Now());
-    if (process != nullptr) {
-        WaitForSingleObject(process, 30000);
-        CloseHandle(process);
+}
+
+// Waits at most half a minute for the application's record; returns the milliseconds from
+// start, or a negative value when none came.
+double AwaitRecord(const std::wstring& appLog, const LARGE_INTEGER& start)
+{
+    for (int waited = 0; waited < 30000; ++waited) {
+        if (Exists(appLog)) {
+            return Milliseconds(start, Now());
+        }
+        Sleep(1);
     }
+    return -1;
+}
+
+// Time from creating the process to the application's record of its start; negative when
+// the program did not start or no application appeared.
+double TimeToApplication(const std::wstring& program, const std::wstring& appLog)
+{
+    ClearRecord(appLog);
+    const LARGE_INTEGER start = Now();
+    UniqueKernelHandle process = Start(program);
+    if (!process) {
+        return -1;
+    }
+    const double elapsed = AwaitRecord(appLog, start);
+    WaitForSingleObject(process.get(), 30000);
     return elapsed;
 }
 
-int BenchStart(const std::wstring& launcher, const std::wstring& minimal, const std::wstring& appLog)
+// Runs the program to its end and returns the largest peak working set read while it ran
+// (in MiB; negative when it could not be read). A process that has ended cannot be asked,
+// so it is asked every millisecond. The application it starts is waited for, so that it
+// cannot record itself during the next run.
+double PeakMemory(const std::wstring& program, const std::wstring& appLog)
 {
-    double launcherTotal = 0;
-    double minimalTotal = 0;
-    const int rounds = 5;
-    for (int i = 0; i < rounds; ++i) {
-        launcherTotal += TimeToApplication(launcher, appLog);
-        minimalTotal += TimeToApplication(minimal, appLog);
+    ClearRecord(appLog);
+    const LARGE_INTEGER start = Now();
+    UniqueKernelHandle process = Start(program);
+    if (!process) {
+        return -1;
     }
-    std::printf("start: launcher %.0f ms, minimal %.0f ms, ratio %.2f (target <= 1.2)\n", launcherTotal / rounds * 1e3,
-                minimalTotal / rounds * 1e3, launcherTotal / minimalTotal);
-    return 0;
+    SIZE_T peak = 0;
+    for (int waited = 0; waited < 60000 && WaitForSingleObject(process.get(), 1) == WAIT_TIMEOUT; ++waited) {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        if (GetProcessMemoryInfo(process.get(), &counters, sizeof(counters))) {
+            peak = std::max(peak, counters.PeakWorkingSetSize);
+        }
+    }
+    AwaitRecord(appLog, start);
+    return peak > 0 ? static_cast<double>(peak) / 1048576.0 : -1;
 }
 
-SIZE_T PeakWorkingSet(const std::wstring& program, DWORD runMs)
+// The installer records how long its work took, in milliseconds, in "<installer>.took".
+double InstallerTook(const std::wstring& installer)
 {
-    HANDLE process = Start(program);
-    if (process == nullptr) {
-        return 0;
+    const std::wstring record = installer + L".took";
+    UniqueKernelHandle file(
+        CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        return -1;
     }
-    WaitForSingleObject(process, runMs);
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(process, &counters, sizeof(counters));
-    TerminateProcess(process, 0);
-    CloseHandle(process);
-    return counters.PeakWorkingSetSize;
+    char text[64] = {};
+    DWORD read = 0;
+    ReadFile(file.get(), text, sizeof(text) - 1, &read, nullptr);
+    return std::atof(text);
 }
 
-int BenchMemory(const std::wstring& launcher, const std::wstring& minimal)
+// Runs the program (a launcher on its installing path, or the installer itself) to its end,
+// and returns how long the installer's work took. APPLOG names the record of the application
+// that a launcher starts afterwards, to be waited for; empty for the installer alone.
+double InstallerTime(const std::wstring& program, const std::wstring& installer, const std::wstring& appLog)
 {
-    const SIZE_T launcherPeak = PeakWorkingSet(launcher, 3000);
-    const SIZE_T minimalPeak = PeakWorkingSet(minimal, 3000);
-    std::printf("memory: launcher peak %.2f MiB, minimal peak %.2f MiB, difference %.2f MiB (target <= 4)\n",
-                launcherPeak / 1048576.0, minimalPeak / 1048576.0,
-                (static_cast<double>(launcherPeak) - static_cast<double>(minimalPeak)) / 1048576.0);
-    return 0;
+    RemoveInstalledApp();
+    DeleteFileW((installer + L".took").c_str());
+    if (!appLog.empty()) {
+        ClearRecord(appLog);
+    }
+    const LARGE_INTEGER start = Now();
+    UniqueKernelHandle process = Start(program);
+    if (process) {
+        WaitForSingleObject(process.get(), 60000);
+    }
+    if (!appLog.empty()) {
+        AwaitRecord(appLog, start);
+    }
+    return InstallerTook(installer);
+}
+
+void AddIfMeasured(Runs& runs, double value)
+{
+    if (value >= 0) {
+        runs.Add(value);
+    }
+}
+
+// --- one paint ------------------------------------------------------------------------------
+
+// Where the time of one paint goes, step by step: the calls of PaintSplash in its order,
+// with a clock reading between the steps.
+struct PaintSteps {
+    Runs surfaces;
+    Runs picture;
+    Runs strip;
+    Runs block;
+    Runs finalCopy;
+    Runs total;
+    Runs selections;
+    Runs pictureAgain;
+    Runs firstBitmapBack;
+};
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    if (GetObjectW(bitmap, sizeof(info), &info) == 0) {
+        return {0, 0};
+    }
+    return {info.bmWidth, info.bmHeight};
+}
+
+// Selects a bitmap and adds the time it took; returns the object it replaced.
+HGDIOBJ TimedSelect(HDC dc, HGDIOBJ bitmap, double& selections)
+{
+    const LARGE_INTEGER before = Now();
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    selections += Milliseconds(before, Now());
+    return previous;
+}
+
+void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBitmap, int& blockPosition,
+                    PaintSteps& steps)
+{
+    double surfaces = 0;
+    double picture = 0;
+    double strip = 0;
+    double block = 0;
+    double finalCopy = 0;
+    double selections = 0;
+    double pictureAgain = 0;
+    double firstBitmapBack = 0;
+    for (int paint = 0; paint < PAINTS_PER_RUN; ++paint) {
+        const LARGE_INTEGER t0 = Now();
+        RECT client = {};
+        GetClientRect(window, &client);
+        const int width = client.right - client.left;
+        const int height = client.bottom - client.top;
+        RECT covered = {};
+        GetClipBox(target, &covered);
+        UniqueMemoryDC buffer(CreateCompatibleDC(target));
+        UniqueBitmap offscreen(
+            CreateCompatibleBitmap(target, covered.right - covered.left, covered.bottom - covered.top));
+        const HGDIOBJ previousBitmap = TimedSelect(buffer.get(), offscreen.get(), selections);
+        SetWindowOrgEx(buffer.get(), covered.left, covered.top, nullptr);
+        UniqueMemoryDC source(CreateCompatibleDC(buffer.get()));
+        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
+        const HGDIOBJ firstBitmap = TimedSelect(source.get(), background, selections);
+        const LARGE_INTEGER t1 = Now();
+
+        const SIZE pictureSize = BitmapSize(background);
+        const int pictureRows = std::min<int>(pictureSize.cy, height);
+        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, source.get(), client.left, client.top,
+               SRCCOPY);
+        const LARGE_INTEGER t2 = Now();
+
+        const SIZE blockSize = BitmapSize(blockBitmap);
+        UniqueBrush brush(CreateSolidBrush(STRIP_COLOR));
+        const RECT stripRect = {0, pictureSize.cy, client.right, pictureSize.cy + blockSize.cy};
+        FillRect(buffer.get(), &stripRect, brush.get());
+        const LARGE_INTEGER t3 = Now();
+
+        const HGDIOBJ replacedPicture = TimedSelect(source.get(), blockBitmap, selections);
+        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
+        const int turningPoint = client.right - blockSize.cx - client.left;
+        BitBlt(buffer.get(), BlockLeftEdge(blockPosition, turningPoint), pictureSize.cy, blockSize.cx, blockSize.cy,
+               source.get(), 0, 0, SRCCOPY);
+        blockPosition = NextBlockPosition(blockPosition, turningPoint);
+        const LARGE_INTEGER t4 = Now();
+
+        TimedSelect(source.get(), replacedPicture, selections);
+        brush.reset();
+        // Not a step: what PaintSplash once did here.
+        const LARGE_INTEGER b0 = Now();
+        SelectObject(source.get(), firstBitmap);
+        const LARGE_INTEGER b1 = Now();
+        firstBitmapBack += Milliseconds(b0, b1);
+        source.reset();
+        const LARGE_INTEGER t5 = Now();
+
+        BitBlt(target, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
+               buffer.get(), covered.left, covered.top, SRCCOPY);
+        GdiFlush();
+        const LARGE_INTEGER t6 = Now();
+
+        // Not a step: the picture once more, into memory that is written already.
+        UniqueMemoryDC again(CreateCompatibleDC(buffer.get()));
+        const HGDIOBJ againPrevious = SelectObject(again.get(), background);
+        const LARGE_INTEGER a0 = Now();
+        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, again.get(), client.left, client.top,
+               SRCCOPY);
+        pictureAgain += Milliseconds(a0, Now());
+        SelectObject(again.get(), againPrevious);
+        again.reset();
+
+        const LARGE_INTEGER t7 = Now();
+        SelectObject(buffer.get(), previousBitmap);
+        offscreen.reset();
+        buffer.reset();
+        const LARGE_INTEGER t8 = Now();
+
+        surfaces += Milliseconds(t0, t1) + Milliseconds(t4, b0) + Milliseconds(b1, t5) + Milliseconds(t7, t8);
+        picture += Milliseconds(t1, t2);
+        strip += Milliseconds(t2, t3);
+        block += Milliseconds(t3, t4);
+        finalCopy += Milliseconds(t5, t6);
+    }
+    steps.surfaces.Add(surfaces / PAINTS_PER_RUN);
+    steps.picture.Add(picture / PAINTS_PER_RUN);
+    steps.strip.Add(strip / PAINTS_PER_RUN);
+    steps.block.Add(block / PAINTS_PER_RUN);
+    steps.finalCopy.Add(finalCopy / PAINTS_PER_RUN);
+    steps.total.Add((surfaces + picture + strip + block + finalCopy) / PAINTS_PER_RUN);
+    steps.selections.Add(selections / PAINTS_PER_RUN);
+    steps.pictureAgain.Add(pictureAgain / PAINTS_PER_RUN);
+    steps.firstBitmapBack.Add(firstBitmapBack / PAINTS_PER_RUN);
+}
+
+void BenchPaint()
+{
+    ModuleInstance = GetModuleHandleW(nullptr);
+    SplashWindow splash;
+    const HWND window = splash.CreateSplash();
+    if (window == nullptr) {
+        PrintNotMeasured("one paint", "the splash window could not be made");
+        return;
+    }
+    // Painted here on demand only, not by the window's own timer.
+    KillTimer(window, ANIMATION_TIMER_ID);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    RECT client = {};
+    GetClientRect(window, &client);
+    const HDC target = GetDC(window);
+    UniqueMemoryDC plain(CreateCompatibleDC(target));
+    UniqueBitmap plainBitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
+    SelectedObject selectedPlain(plain.get(), plainBitmap.get());
+    UniqueBitmap background(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND)));
+    UniqueBitmap blockBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
+    int stepsBlockPosition = 0;
+
+    Runs paint;
+    Runs blit;
+    Runs repaint;
+    PaintSteps steps;
+    for (int round = 0; round < ROUNDS; ++round) {
+        LARGE_INTEGER start = Now();
+        for (int i = 0; i < PAINTS_PER_RUN; ++i) {
+            splash.PaintSplash(target);
+        }
+        GdiFlush();
+        paint.Add(Milliseconds(start, Now()) / PAINTS_PER_RUN);
+
+        start = Now();
+        for (int i = 0; i < PAINTS_PER_RUN; ++i) {
+            BitBlt(target, 0, 0, client.right, client.bottom, plain.get(), 0, 0, SRCCOPY);
+        }
+        GdiFlush();
+        blit.Add(Milliseconds(start, Now()) / PAINTS_PER_RUN);
+
+        TimePaintSteps(window, target, background.get(), blockBitmap.get(), stepsBlockPosition, steps);
+
+        // What one timer tick sets off: the whole client area invalidated with erasing,
+        // then painted through the window's messages.
+        start = Now();
+        for (int i = 0; i < PAINTS_PER_RUN; ++i) {
+            InvalidateRect(window, nullptr, TRUE);
+            UpdateWindow(window);
+        }
+        GdiFlush();
+        repaint.Add(Milliseconds(start, Now()) / PAINTS_PER_RUN);
+    }
+    ReleaseDC(window, target);
+    DestroyWindow(window);
+
+    PrintRow("one paint: `PaintSplash`", paint, "ms", 3);
+    PrintRow("one paint: plain client `BitBlt`", blit, "ms", 3);
+    PrintRow("one tick's repaint through the window's messages", repaint, "ms", 3);
+    PrintRow("paint step: off-screen bitmap and device contexts (made, selected, released)", steps.surfaces, "ms",
+             3);
+    PrintRow("paint step: picture copy (the first write to the new off-screen bitmap)", steps.picture, "ms", 3);
+    PrintRow("paint step: strip (brush and fill)", steps.strip, "ms", 3);
+    PrintRow("paint step: block (selected and copied)", steps.block, "ms", 3);
+    PrintRow("paint step: final copy to the window", steps.finalCopy, "ms", 3);
+    PrintRow("paint steps together (the calls of `PaintSplash`, timed one by one)", steps.total, "ms", 3);
+    PrintRow("within the steps: the four selections of a bitmap into a device context", steps.selections, "ms", 3);
+    PrintRow("not a step: the picture copied again into the written bitmap", steps.pictureAgain, "ms", 3);
+    PrintRow("not a step: the source context's first bitmap selected back before it is deleted",
+             steps.firstBitmapBack, "ms", 3);
+
+    char value[64];
+    std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
+                  paint.Median() / TICK_MS * 100, paint.Median() / blit.Median());
+    AddTarget("one paint's share of the 10 ms tick", value, "at most 5 %", paint.Median() <= TICK_MS * 0.05);
+}
+
+// --- start, memory, installer ------------------------------------------------------------
+
+void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent)
+{
+    const std::wstring launcher = drive + L"start.exe";
+    const std::wstring minimal = drive + L"minimal.exe";
+    const std::wstring nsis = drive + L"launcher-nsis.exe";
+    const std::wstring installer = drive + L"setup.exe";
+    const bool withNsis = nsisAbsent.empty() && Exists(nsis);
+    const std::string nsisReason = nsisAbsent.empty() ? Narrow(nsis) + " is missing" : nsisAbsent;
+
+    Runs startLauncher, startMinimal, startNsis;
+    Runs memoryLauncher, memoryMinimal, memoryNsis;
+    Runs installerAlone, installerWithSplash;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SetInstalledApp(INSTALLED_APP);
+        AddIfMeasured(startLauncher, TimeToApplication(launcher, appLog));
+        AddIfMeasured(startMinimal, TimeToApplication(minimal, appLog));
+        if (withNsis) {
+            AddIfMeasured(startNsis, TimeToApplication(nsis, appLog));
+        }
+
+        AddIfMeasured(installerAlone, InstallerTime(installer, installer, std::wstring()));
+        AddIfMeasured(installerWithSplash, InstallerTime(launcher, installer, appLog));
+
+        // The launchers on their installing path (the splash shown while the installer
+        // works); the minimal program has only the installed path.
+        RemoveInstalledApp();
+        AddIfMeasured(memoryLauncher, PeakMemory(launcher, appLog));
+        if (withNsis) {
+            RemoveInstalledApp();
+            AddIfMeasured(memoryNsis, PeakMemory(nsis, appLog));
+        }
+        SetInstalledApp(INSTALLED_APP);
+        AddIfMeasured(memoryMinimal, PeakMemory(minimal, appLog));
+    }
+    RemoveInstalledApp();
+
+    PrintRow("start to application: `start.exe`", startLauncher, "ms", 1);
+    PrintRow("start to application: minimal `ShellExecuteExW` program", startMinimal, "ms", 1);
+    if (withNsis) {
+        PrintRow("start to application: NSIS launcher", startNsis, "ms", 1);
+    } else {
+        PrintNotMeasured("start to application: NSIS launcher", nsisReason);
+    }
+    PrintRow("peak memory: `start.exe`, installing with the splash shown", memoryLauncher, "MiB", 2);
+    PrintRow("peak memory: minimal program (installed path, its only one)", memoryMinimal, "MiB", 2);
+    if (withNsis) {
+        PrintRow("peak memory: NSIS launcher, installing", memoryNsis, "MiB", 2);
+    } else {
+        PrintNotMeasured("peak memory: NSIS launcher", nsisReason);
+    }
+    PrintRow("CPU-bound installer alone", installerAlone, "ms", 1);
+    PrintRow("CPU-bound installer with the splash animating", installerWithSplash, "ms", 1);
+
+    char value[96];
+    const bool started = !startLauncher.Empty() && !startMinimal.Empty();
+    if (withNsis && started && !startNsis.Empty()) {
+        std::snprintf(value, sizeof(value), "%.2f", startLauncher.Median() / startNsis.Median());
+        AddTarget("start to application: `start.exe` / NSIS launcher", value, "at most 1",
+                    startLauncher.Median() <= startNsis.Median());
+    } else {
+        AddTargetNotMeasured("start to application: `start.exe` / NSIS launcher", "at most 1", nsisReason);
+    }
+    if (started) {
+        std::snprintf(value, sizeof(value), "%.2f", startLauncher.Median() / startMinimal.Median());
+        AddTarget("start to application: `start.exe` / minimal program", value, "at most 1.3",
+                    startLauncher.Median() <= 1.3 * startMinimal.Median());
+    }
+    if (withNsis && !memoryLauncher.Empty() && !memoryNsis.Empty()) {
+        const double more = memoryLauncher.Median() - memoryNsis.Median();
+        std::snprintf(value, sizeof(value), "%+.2f MiB (%.2f against %.2f)", more, memoryLauncher.Median(),
+                      memoryNsis.Median());
+        AddTarget("peak memory: `start.exe` - NSIS launcher", value, "at most +4 MiB", more <= 4.0);
+    } else {
+        AddTargetNotMeasured("peak memory: `start.exe` - NSIS launcher", "at most +4 MiB", nsisReason);
+    }
+    if (!installerAlone.Empty() && !installerWithSplash.Empty()) {
+        const double ratio = installerWithSplash.Median() / installerAlone.Median();
+        std::snprintf(value, sizeof(value), "%.3f", ratio);
+        AddTarget("installer slowed by the splash", value, "at most 1.05", ratio <= 1.05);
+    }
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"paint") {
-        return BenchPaint();
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench DRIVE APPLOG [NSIS_ABSENT_REASON]\n");
+        return 2;
     }
-    if (command == L"start" && argc > 4) {
-        return BenchStart(argv[2], argv[3], argv[4]);
+    std::printf("| Figure | min | median | max | runs |\n|---|---|---|---|---|\n");
+    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string());
+    BenchPaint();
+    std::printf("\n| Target (medians of one run) | value | target | |\n|---|---|---|---|\n");
+    for (const std::string& row : targets) {
+        std::printf("%s\n", row.c_str());
     }
-    if (command == L"memory" && argc > 3) {
-        return BenchMemory(argv[2], argv[3]);
-    }
-    std::fprintf(stderr, "usage: bench paint | start START MINIMAL APPLOG | memory START MINIMAL\n");
-    return 2;
+    return 0;
 }

@@ -11,6 +11,26 @@ setup_and_build() {
   cmake --build "$build" "$@"
 }
 
+# The 64-bit tree build64 (never packaged): the same sources, run natively under wine64.
+# Sets build64. Arguments go to the build.
+build_64bit() {
+  build64=$root/build64
+  [ -f "$build64/build.ninja" ] ||
+    cmake -S "$root" -B "$build64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
+  cmake --build "$build64" "$@"
+}
+
+# 64 for a tree built with the 64-bit toolchain, otherwise 32. Usage: tree_bits BUILD_DIR
+tree_bits() {
+  if grep -q '^CMAKE_TOOLCHAIN_FILE:.*x86_64' "$1/CMakeCache.txt" 2>/dev/null; then echo 64; else echo 32; fi
+}
+
+# The Wine loader for programs of $TOLVA_WINE_BITS bits (32 when unset): Debian's `wine`
+# always takes the 32-bit loader when wine32 is installed.
+wine_loader() {
+  if [ "${TOLVA_WINE_BITS:-32}" = 64 ]; then echo /usr/lib/wine/wine64; else echo wine; fi
+}
+
 # Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
 # when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
 # seeded from the machine's ready prefix; the machine sees this project and, when set, the

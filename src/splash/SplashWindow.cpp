@@ -164,7 +164,9 @@ void SplashWindow::PaintSplash(HDC target)
     OffscreenDC buffer(target);
     UniqueMemoryDC source(CreateCompatibleDC(buffer));
     SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-    SelectedObject selectedPicture(source.get(), backgroundBitmap.get());
+    // The source context is deleted with the picture selected, which deleting it releases:
+    // selecting its first bitmap back would add a call to every paint.
+    SelectObject(source.get(), backgroundBitmap.get());
 
     const SIZE picture = BitmapSize(backgroundBitmap.get());
     BitBlt(buffer, client.left, client.top, width, picture.cy < height ? picture.cy : height, source.get(),
@@ -175,6 +177,7 @@ void SplashWindow::PaintSplash(HDC target)
     const RECT strip = {0, picture.cy, client.right, picture.cy + block.cy};
     FillRect(buffer, &strip, stripBrush.get());
 
+    // Puts the picture back when the paint ends.
     SelectedObject selectedBlock(source.get(), blockBitmap.get());
     SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
     const int turningPoint = client.right - block.cx - client.left;

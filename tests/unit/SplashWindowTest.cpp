@@ -258,6 +258,9 @@ TEST_F(SplashWindowTest, LoopEndsWhenTheSplashWasClosedBeforeTheReport)
 
 TEST_F(SplashWindowTest, WithoutAWorkerThreadTheSplashCloses)
 {
+    if (sizeof(void*) > 4) {
+        GTEST_SKIP() << "only a 32-bit process's address space can be filled quickly enough to refuse a thread";
+    }
     // Take every free address range large enough for a thread's stack, so that the
     // worker thread cannot be made.
     std::vector<void*> reserved;
