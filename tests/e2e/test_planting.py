@@ -86,6 +86,8 @@ class PlantedDlls(BedTest):
         self.assertEqual(clean, planted, "the launcher behaves as on a clean drive")
         self.assertEqual(0, planted["exit"])
         self.assertEqual("  /DEVICE:E:\\", planted["app_cmdline"])
+        # The application is not waited for: it may load its DLL after the launcher has ended.
+        self.bed.wait_until(lambda: (APP, "E:\\" + CONTROL) in self.planted_log())
         log = self.planted_log()
         in_launcher = [dll for host, dll in log if host.lower().endswith("\\start.exe")]
         self.assertEqual([], in_launcher, "planted DLLs ran inside the launcher (planted: %s)" % ", ".join(names))
