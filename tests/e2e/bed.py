@@ -7,6 +7,7 @@ drive letter; the stand-in installer and application record how they were starte
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -14,6 +15,8 @@ from pathlib import Path
 
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
 SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
+sys.path.insert(0, str(SCRIPTS))
+import camera_disk  # noqa: E402  (the shared recipe of a fake camera disk)
 WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
 ARTIFACTS = BUILD / "artifacts"
 APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
@@ -109,22 +112,10 @@ class WineBed:
         """A present disk interface whose (parent) identifier Wine reports as instance_id.
         Wine reports the first listed disk's identifier for every disk, so a test adds
         one disk at a time."""
-        hashed = instance_id.replace("\\", "#")
-        guid = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
-        iface = (r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\DeviceClasses" + "\\" + guid +
-                 r"\##?#" + hashed + "#" + guid)
-        escaped = instance_id.replace("\\", "\\\\")
-        self.reg_import(
-            f"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\{instance_id}]\r\n"
-            f"\"ClassGUID\"=\"{{4D36E967-E325-11CE-BFC1-08002BE10318}}\"\r\n\r\n"
-            f"[{iface}]\r\n\"DeviceInstance\"=\"{escaped}\"\r\n\r\n"
-            f"[{iface}\\#\\Control]\r\n\"Linked\"=dword:00000001\r\n")
+        self.reg_import(camera_disk.reg_text(instance_id))
 
     def remove_disk(self, instance_id):
-        hashed = instance_id.replace("\\", "#")
-        guid = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
-        self.wine("reg", "delete", "HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\" + guid +
-                  "\\##?#" + hashed + "#" + guid, "/f")
+        self.wine("reg", "delete", "HKLM\\" + camera_disk.interface_key(instance_id), "/f")
         self.wine("reg", "delete", "HKLM\\System\\CurrentControlSet\\Enum\\" + instance_id, "/f")
 
     def set_windows_version(self, exe_name, version):
