@@ -158,3 +158,13 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     report.boxes = BoxLines(reading);
     return report;
 }
+
+std::wstring InstallerPathInDrive(const std::wstring& folder)
+{
+    const std::wstring fullFolder = FullFolderPath(folder);
+    if (fullFolder.empty()) {
+        return std::wstring();
+    }
+    const std::wstring cmdName = LauncherConfig(ConfigFilePath(fullFolder)).GetCmdName();
+    return PlaceOfCmdName(cmdName) == CmdNamePlace::Inside ? cmdName : std::wstring();
+}

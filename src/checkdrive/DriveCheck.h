@@ -14,3 +14,7 @@ struct DriveReport {
 // Checks the drive folder: start.exe, the configuration file as the launcher reads it,
 // and the installer it names. Only reads.
 DriveReport CheckDrive(const std::wstring& folder);
+
+// Where the installer belongs on the drive: CmdName as the launcher reads it, when it names
+// a path inside the folder; empty otherwise.
+std::wstring InstallerPathInDrive(const std::wstring& folder);

@@ -14,9 +14,11 @@ namespace {
 const int EXIT_ERRORS = 2;
 
 const wchar_t* const USAGE =
-    L"usage: checkdrive [--show] FOLDER\r\n"
+    L"usage: checkdrive [--show | --installer-path] FOLDER\r\n"
     L"Checks the camera drive in FOLDER: start.exe, TolvaDevice.Inf and the installer it names.\r\n"
-    L"--show  also print the error box's caption and text in each language.\r\n"
+    L"--show            also print the error box's caption and text in each language.\r\n"
+    L"--installer-path  only print where the installer belongs on the drive (CmdName), or\r\n"
+    L"                  end with exit code 2 when CmdName names no path inside the drive.\r\n"
     L"Exit code: 0 all well, 1 warnings only, 2 errors.";
 
 } // namespace
@@ -28,20 +30,31 @@ int wmain(int argc, wchar_t** argv)
     const ConsoleOutput output;
 
     bool show = false;
+    bool installerPath = false;
     std::wstring folder;
     int folders = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
         if (argument == L"--show") {
             show = true;
+        } else if (argument == L"--installer-path") {
+            installerPath = true;
         } else {
             folder = argument;
             ++folders;
         }
     }
-    if (folders != 1 || folder.empty() || folder.compare(0, 2, L"--") == 0) {
+    if (folders != 1 || folder.empty() || folder.compare(0, 2, L"--") == 0 || (show && installerPath)) {
         output.WriteLine(USAGE);
         return EXIT_ERRORS;
+    }
+    if (installerPath) {
+        const std::wstring path = InstallerPathInDrive(folder);
+        if (path.empty()) {
+            return EXIT_ERRORS;
+        }
+        output.WriteLine(path);
+        return 0;
     }
 
     try {

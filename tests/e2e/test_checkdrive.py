@@ -232,7 +232,7 @@ class CheckDriveTest(unittest.TestCase):
                 result = subprocess.run(self.confine + ["wine", CHECKDRIVE, *arguments], env=self.env,
                                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
                 self.assertEqual(2, result.returncode, name)
-                self.assertTrue(result.stdout.decode("utf-8").startswith("usage: checkdrive [--show] FOLDER"), name)
+                self.assertTrue(result.stdout.decode("utf-8").startswith("usage: checkdrive [--show | --installer-path] FOLDER"), name)
 
 
 if __name__ == "__main__":
