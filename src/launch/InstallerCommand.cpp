@@ -9,6 +9,11 @@
 
 #include <windows.h>
 
+// Windows Vista's "The requested operation requires elevation"; MinGW's headers lack it.
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740L
+#endif
+
 bool InstallerCommand::Run()
 {
     WaitCursor waitCursor;
@@ -28,5 +33,18 @@ bool InstallerCommand::Run()
     launcher.SetHidden(true);
     launcher.SetWait(true);
     // Before Vista the installer is created directly, so that it runs in its own folder.
-    return IsWindowsMajorAbove5() ? launcher.LaunchWithShell() : launcher.LaunchWithCreateProcess();
+    return LaunchInstaller(launcher, IsWindowsMajorAbove5());
+}
+
+bool LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
+{
+    if (throughShell) {
+        return launcher.LaunchWithShell();
+    }
+    if (launcher.LaunchWithCreateProcess()) {
+        return true;
+    }
+    // Windows in XP compatibility mode takes this way too, but process creation cannot
+    // raise an installer that asks for administrator rights; the shell can.
+    return GetLastError() == ERROR_ELEVATION_REQUIRED && launcher.LaunchWithShell();
 }

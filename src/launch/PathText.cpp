@@ -74,6 +74,16 @@ std::wstring JoinFolderAndName(const std::wstring& folder, const std::wstring& n
     return path + name;
 }
 
+std::wstring QuotedCommandLine(const std::wstring& programPath, const std::wstring& parameters)
+{
+    std::wstring commandLine = L"\"" + programPath + L"\"";
+    if (!parameters.empty()) {
+        commandLine += L' ';
+        commandLine += parameters;
+    }
+    return commandLine;
+}
+
 std::wstring DeviceParameterText(const std::wstring& programFolder)
 {
     // "X:\" with the folder's first character; an empty folder ends the text at once.

@@ -16,6 +16,11 @@ std::wstring FolderOfPath(const std::wstring& path);
 // does not end in one.
 std::wstring JoinFolderAndName(const std::wstring& folder, const std::wstring& name);
 
+// The whole command line for starting a program by process creation: the program's path
+// in double quotes, then a blank and the parameters when there are any. Programs take the
+// first word of their command line as their own name and read their arguments after it.
+std::wstring QuotedCommandLine(const std::wstring& programPath, const std::wstring& parameters);
+
 // The application's parameter text for a launcher in the given folder: a blank,
 // "/DEVICE:" and the drive root made from the folder's first character ("E:\").
 std::wstring DeviceParameterText(const std::wstring& programFolder);

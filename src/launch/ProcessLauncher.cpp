@@ -8,6 +8,8 @@
 
 #include <vector>
 
+decltype(&::CreateProcessW) CreateProcessForLaunch = ::CreateProcessW;
+
 ProcessLauncher::ProcessLauncher(const wchar_t* path, const wchar_t* parameters)
     : programPath(TextOrEmpty(path)), parameters(TextOrEmpty(parameters))
 {
@@ -44,12 +46,14 @@ bool ProcessLauncher::LaunchWithCreateProcess()
 
     const std::wstring folder = FilePath(programPath.c_str()).GetFolder();
     // CreateProcessW may write into the command line while it runs.
-    std::vector<wchar_t> commandLine(parameters.begin(), parameters.end());
+    const std::wstring quoted = QuotedCommandLine(programPath, parameters);
+    std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
     commandLine.push_back(L'\0');
 
     PROCESS_INFORMATION created = {};
-    if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(), &startup, &created)) {
+    if (!CreateProcessForLaunch(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(), &startup,
+                                &created)) {
         return false;
     }
     UniqueKernelHandle process(created.hProcess);

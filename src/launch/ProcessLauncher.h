@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // One request to start a program: its path, a parameter text, and whether to wait for
@@ -16,8 +18,9 @@ public:
 
     // Through the shell ("open", no working directory); true when the shell reported success.
     bool LaunchWithShell();
-    // By process creation in the program's own folder, with the parameter text alone as
-    // the command line; true when the process was created.
+    // By process creation in the program's own folder, with the command line that programs
+    // expect: the quoted program path, a blank, the parameter text. True when the process
+    // was created; otherwise the last error tells why.
     bool LaunchWithCreateProcess();
 
 private:
@@ -26,3 +29,8 @@ private:
     bool wait = false;
     bool hidden = false;
 };
+
+// The process creation that LaunchWithCreateProcess calls: CreateProcessW. Tests put their
+// own function here to produce failures that Wine cannot, such as Windows refusing to raise
+// a program's rights (ERROR_ELEVATION_REQUIRED).
+extern decltype(&::CreateProcessW) CreateProcessForLaunch;

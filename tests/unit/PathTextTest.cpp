@@ -81,6 +81,25 @@ TEST(DeviceParameterText, NamesTheLaunchersDrive)
     EXPECT_EQ(12u, DeviceParameterText(L"E:\\").size());
 }
 
+TEST(QuotedCommandLine, StartsWithTheQuotedProgramPath)
+{
+    struct CommandCase {
+        const wchar_t* path;
+        const wchar_t* parameters;
+        const wchar_t* expected;
+    };
+    const CommandCase cases[] = {
+        {L"E:\\setup.exe", L"/S", L"\"E:\\setup.exe\" /S"},
+        {L"E:\\Setup Files\\setup.exe", L"/S /D=C:\\Program Files\\Tolva",
+         L"\"E:\\Setup Files\\setup.exe\" /S /D=C:\\Program Files\\Tolva"},
+        {L"E:\\setup.exe", L"", L"\"E:\\setup.exe\""},
+        {L"", L"", L"\"\""},
+    };
+    for (const CommandCase& c : cases) {
+        EXPECT_EQ(c.expected, QuotedCommandLine(c.path, c.parameters)) << testing::PrintToString(c.parameters);
+    }
+}
+
 TEST(CutAfterLastBackslash, KeepsTheFolderOfTheModulePath)
 {
     const TextCase cases[] = {
