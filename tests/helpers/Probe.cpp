@@ -1,5 +1,7 @@
 // Finds the launcher's windows from outside, reads them and answers them, for the tests.
-//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption and text; press OK
+//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption and text, and the
+//                                   class of a visible window above it that covers part of it
+//                                   (covered_by, empty when the user sees all of it); press OK
 //   probe nobox MS                  exit 1 if a message box appears within MS
 //   probe splash TIMEOUT_MS         wait for the visible splash; print its class, title, geometry, styles
 //   probe strip                     read the strip from the screen twice; print whether it moved and its colour
@@ -109,6 +111,30 @@ bool SaveBmp(const std::wstring& file, const RECT& rect)
     return true;
 }
 
+// The first visible window above `window` in the z-order that overlaps it, or null.
+HWND CoveringWindow(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr; above = GetWindow(above, GW_HWNDPREV)) {
+        RECT other = {};
+        RECT overlap = {};
+        if (IsWindowVisible(above) && GetWindowRect(above, &other) && IntersectRect(&overlap, &rect, &other)) {
+            return above;
+        }
+    }
+    return nullptr;
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[256] = {};
+    if (window != nullptr) {
+        GetClassNameW(window, name, 256);
+    }
+    return name;
+}
+
 int MessageBoxProbe(DWORD timeoutMs, bool press)
 {
     HWND box = WaitForVisible(L"#32770", timeoutMs);
@@ -116,6 +142,13 @@ int MessageBoxProbe(DWORD timeoutMs, bool press)
         return 1;
     }
     Sleep(100);
+    // A user needs a moment to notice a box; the launcher gets as long to uncover it.
+    HWND cover = CoveringWindow(box);
+    for (int i = 0; cover != nullptr && i < 40; ++i) {
+        Sleep(50);
+        cover = CoveringWindow(box);
+    }
+    Print("covered_by", ClassName(cover));
     wchar_t text[4096] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 4096);
     Print("caption", Text(box));

@@ -1,5 +1,6 @@
 // Stands in for the camera software's installer or application in the tests.
-// It records how it was started to "<its own path>.log" and then does what
+// It records how it was started to "<its own path>.log" (its command line, and its arguments
+// as a program reads them: argc and arg1, arg2 ... after its own name) and then does what
 // "<its own path>.ctl" asks (one key=value per line):
 //   store=PATH   write PATH as the installed application's registry value
 //   hold=FILE    wait until FILE exists (at most two minutes)
@@ -7,8 +8,10 @@
 //   crash=1      end by an access violation
 //   sleep=MS     take that long, as a real installer would
 //   window=TEXT  show a window (class "TolvaStandIn") with TEXT and the camera drive it was given
+//   msgbox=TEXT  ask TEXT in a message box (caption "Stand-in") and wait for the answer
 //   load=NAME    load the DLL NAME by its bare name, as a program on the drive may
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -38,7 +41,16 @@ void Record(const std::wstring& self)
     GetStartupInfoW(&startup);
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
-    const std::string line = "cmdline=" + Utf8(GetCommandLineW()) + "\tcwd=" + Utf8(folder) +
+    std::string arguments;
+    int argc = 0;
+    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 1; i < argc; ++i) {
+            arguments += "\targ" + std::to_string(i) + "=" + Utf8(argv[i]);
+        }
+        LocalFree(argv);
+    }
+    const std::string line = "cmdline=" + Utf8(GetCommandLineW()) + "\targc=" + std::to_string(argc) + arguments +
+                             "\tcwd=" + Utf8(folder) +
                              "\tflags=" + std::to_string(startup.dwFlags) +
                              "\tshow=" + std::to_string(startup.wShowWindow) +
                              "\tpid=" + std::to_string(GetCurrentProcessId()) + "\n";
@@ -159,6 +171,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring store = Setting(self, L"store");
     if (!store.empty()) {
         StoreAppPath(store);
+    }
+    const std::wstring question = Setting(self, L"msgbox");
+    if (!question.empty()) {
+        MessageBoxW(nullptr, question.c_str(), L"Stand-in", MB_OKCANCEL | MB_ICONQUESTION);
     }
     const std::wstring window = Setting(self, L"window");
     if (!window.empty()) {
