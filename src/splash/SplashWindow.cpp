@@ -3,6 +3,7 @@
 #include "common/ModuleInstance.h"
 #include "splash/OffscreenDC.h"
 #include "splash/SplashGeometry.h"
+#include "splash/WindowOrder.h"
 
 #include <dbt.h>
 
@@ -49,6 +50,25 @@ void CentreOnWorkArea(HWND window)
     const WindowOrigin origin = CentreInArea(windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
                                              {workArea.left, workArea.top, workArea.right, workArea.bottom});
     SetWindowPos(window, nullptr, origin.x, origin.y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// Top-level windows, topmost first.
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+bool WaitsForUser(HWND window)
+{
+    return IsWindowVisible(window) && (GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
 }
 
 } // namespace
@@ -110,10 +130,13 @@ bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
     case WM_TIMER:
         if (wParam == ANIMATION_TIMER_ID) {
             InvalidateRect(window, nullptr, TRUE);
+        } else if (wParam == WINDOW_WATCH_TIMER_ID) {
+            StepBehindWaitingWindows(window);
         }
         return true;
     case WM_WORK_DONE:
         KillTimer(window, ANIMATION_TIMER_ID);
+        KillTimer(window, WINDOW_WATCH_TIMER_ID);
         PostQuitMessage(0);
         return true;
     default:
@@ -124,6 +147,7 @@ bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
 void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker)
 {
     loopThreadId = GetCurrentThreadId();
+    StartWatchingWindows(GetHwnd());
     UniqueKernelHandle thread(CreateThread(nullptr, 0, worker, this, CREATE_SUSPENDED, nullptr));
     if (thread) {
         ResumeThread(thread.get());
@@ -137,6 +161,30 @@ void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker)
     }
     // Without a worker no report would ever come: close the splash and end the run.
     SendMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+}
+
+void SplashWindow::StartWatchingWindows(HWND window)
+{
+    windowsBeforeWork.clear();
+    for (HWND shown : TopLevelWindows()) {
+        if (IsWindowVisible(shown)) {
+            windowsBeforeWork.push_back(shown);
+        }
+    }
+    SetTimer(window, WINDOW_WATCH_TIMER_ID, WINDOW_WATCH_PERIOD_MS, nullptr);
+}
+
+void SplashWindow::StepBehindWaitingWindows(HWND window)
+{
+    const HWND waiting = WindowToStepBehind(TopLevelWindows(), window, windowsBeforeWork, WaitsForUser);
+    if (waiting == nullptr) {
+        return;
+    }
+    const UINT keepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, keepPlace);
+    if (!SetWindowPos(window, waiting, 0, 0, 0, 0, keepPlace)) {
+        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, keepPlace);
+    }
 }
 
 void SplashWindow::ReportWorkDone()

@@ -4,11 +4,14 @@
 #include "splash/WindowBase.h"
 
 #include <atomic>
+#include <vector>
 
 // Sent by the install worker when its work is over.
 constexpr UINT WM_WORK_DONE = WM_USER + 10;
 constexpr UINT_PTR ANIMATION_TIMER_ID = 100;
 constexpr UINT ANIMATION_PERIOD_MS = 10;
+constexpr UINT_PTR WINDOW_WATCH_TIMER_ID = 101;
+constexpr UINT WINDOW_WATCH_PERIOD_MS = 100;
 constexpr COLORREF STRIP_COLOR = RGB(212, 220, 215);
 
 extern const wchar_t* const SPLASH_CLASS_NAME;
@@ -25,7 +28,8 @@ public:
     HWND CreateSplash();
 
     // Starts the worker on this object and runs the thread's messages until the quit
-    // message, then closes the window. Without a worker there is no loop.
+    // message, then closes the window. Without a worker there is no loop. While the loop
+    // runs, a window that shows and would wait for the user under the splash is put above it.
     void RunMessageLoop(LPTHREAD_START_ROUTINE worker);
 
     // Called by the worker when its work is over: stops the animation and ends the loop,
@@ -42,11 +46,19 @@ protected:
 
 private:
     void SetBackgroundBitmap(HBITMAP bitmap);
+    // Whatever the installer, the shell or the application shows while the splash is up
+    // (an error, a question, a page of the installer) would lie under the topmost splash,
+    // where nobody can answer it and the run would wait for good: the splash steps back
+    // under it, and stays always on top only as long as no such window shows.
+    void StartWatchingWindows(HWND window);
+    void StepBehindWaitingWindows(HWND window);
     void SetBlockBitmap(HBITMAP bitmap);
 
     // Declared in this order so that the block is released before the picture.
     UniqueBitmap backgroundBitmap;
     UniqueBitmap blockBitmap;
     int blockPosition = 0;
+    // The visible top-level windows when the work started: the user's own, left where they are.
+    std::vector<HWND> windowsBeforeWork;
     std::atomic<DWORD> loopThreadId{0};
 };
