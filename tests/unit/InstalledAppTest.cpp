@@ -58,6 +58,7 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
 {
     const std::wstring path259 = L"C:\\" + std::wstring(252, L'p') + L".exe";
     ASSERT_EQ(259u, path259.size());
+    const std::wstring path260 = L"C:\\" + std::wstring(253, L'p') + L".exe";
     const std::wstring tooLong = L"C:\\" + std::wstring(300, L'r') + L".exe";
     const struct {
         const char* name;
@@ -70,6 +71,7 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
         {"binary", REG_BINARY, L"C:\\App\\app.exe", true, L""},
         {"empty_string", REG_SZ, L"", true, L""},
         {"259_characters", REG_SZ, path259, true, path259},
+        {"260_characters_522_bytes", REG_SZ, path260, true, L""},
         {"over_520_bytes", REG_SZ, tooLong, true, L""},
     };
     for (const auto& c : cases) {

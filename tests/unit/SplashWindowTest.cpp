@@ -256,6 +256,90 @@ TEST_F(SplashWindowTest, LoopEndsWhenTheSplashWasClosedBeforeTheReport)
     EXPECT_FALSE(IsWindow(window));
 }
 
+bool IsTopmost(HWND window)
+{
+    return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Whether `upper` lies above `lower` in the z-order.
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
+        if (window == upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Pumps this thread's messages until the condition holds or the time is up.
+template <typename Condition>
+bool PumpUntil(Condition condition, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+struct ZOrderSeen {
+    HWND userWindow;  // shown before the work started
+    bool topmostBesideAPopup;
+    bool steppedBack;
+    bool userWindowStillBelow;
+};
+ZOrderSeen seen = {};
+
+HWND ShowWindowOverSplash(HWND splash, DWORD style, const wchar_t* title)
+{
+    RECT rect = {};
+    GetWindowRect(splash, &rect);
+    return CreateWindowExW(0, L"STATIC", title, style | WS_VISIBLE, rect.left + 50, rect.top + 50, 300, 150, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// The worker shows what an installer may show, as the splash's thread runs its loop.
+DWORD WINAPI ShowWindowsBeneathTheSplash(LPVOID parameter)
+{
+    auto* splash = static_cast<SplashWindow*>(parameter);
+    const HWND window = splash->GetHwnd();
+    // A popup without a caption (a tooltip, a toast) asks nothing.
+    const HWND popup = ShowWindowOverSplash(window, WS_POPUP | WS_BORDER, L"");
+    PumpUntil([] { return false; }, 5 * WINDOW_WATCH_PERIOD_MS);
+    seen.topmostBesideAPopup = IsTopmost(window);
+
+    const HWND box = ShowWindowOverSplash(window, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Question");
+    seen.steppedBack = PumpUntil([&] { return !IsTopmost(window) && IsAbove(box, window); }, 5000);
+    seen.userWindowStillBelow = IsAbove(window, seen.userWindow);
+    DestroyWindow(box);
+    DestroyWindow(popup);
+    splash->ReportWorkDone();
+    return 0;
+}
+
+TEST_F(SplashWindowTest, StepsBackUnderAWindowThatShowsBeneathIt)
+{
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    seen = {};
+    seen.userWindow = ShowWindowOverSplash(window, WS_OVERLAPPEDWINDOW, L"The user's own window");
+    SetWindowPos(seen.userWindow, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(IsTopmost(window));
+
+    splash.RunMessageLoop(ShowWindowsBeneathTheSplash);
+    DestroyWindow(seen.userWindow);
+    EXPECT_TRUE(seen.topmostBesideAPopup) << "the user's window and a popup without a caption leave it on top";
+    EXPECT_TRUE(seen.steppedBack) << "a captioned window showing beneath it comes above it, no longer topmost";
+    EXPECT_TRUE(seen.userWindowStillBelow) << "it steps back only under the new window";
+}
+
 TEST_F(SplashWindowTest, WithoutAWorkerThreadTheSplashCloses)
 {
     if (sizeof(void*) > 4) {
