@@ -1,8 +1,10 @@
 """Starting the installer and the application, as the stand-ins record it."""
+import shutil
+import subprocess
 import time
 import unittest
 
-from bed import BedTest
+from bed import BUILD, BedTest
 
 SW_HIDE, SW_SHOWNORMAL = "0", "1"
 STARTF_USESHOWWINDOW = 1
@@ -33,7 +35,7 @@ class Commands(BedTest):
         self.assertEqual(SW_HIDE, setup[0]["show"])
         self.assertTrue(int(setup[0]["flags"]) & STARTF_USESHOWWINDOW)
         self.assertTrue(setup[0]["cmdline"].endswith(" /S"), setup[0]["cmdline"])
-        self.assertIn("setup.exe", setup[0]["cmdline"])
+        self.assertEqual(("2", "/S"), (setup[0]["argc"], setup[0]["arg1"]), "the installer reads /S as its switch")
         app = self.assert_runs("C:\\App\\app.exe", 1)
         self.assertEqual(SW_SHOWNORMAL, app[0]["show"])
         self.assertTrue(app[0]["cmdline"].endswith("  /DEVICE:E:\\"), app[0]["cmdline"])
@@ -50,7 +52,8 @@ class Commands(BedTest):
                 self.run_launcher("E:\\start-xp.exe")
                 setup = self.bed.runs("E:\\" + cmd_name)
                 self.assertEqual(1, len(setup))
-                self.assertEqual("/S", setup[0]["cmdline"], "the parameters alone are the command line")
+                self.assertEqual(f'"E:\\{cmd_name}" /S', setup[0]["cmdline"], "the quoted path, then the parameters")
+                self.assertEqual(("2", "/S"), (setup[0]["argc"], setup[0]["arg1"]), "the installer reads /S as its switch")
                 self.assertEqual(folder.rstrip("\\") if len(folder) > 3 else folder, setup[0]["cwd"])
                 self.assertEqual(SW_HIDE, setup[0]["show"])
                 self.assertEqual(0x105, int(setup[0]["flags"]))
@@ -85,8 +88,59 @@ class Commands(BedTest):
         # The shell tells the user itself; the launcher goes on once it is answered.
         box = self.bed.probe("msgbox", 60000)
         self.assertEqual(0, box["_rc"], "the shell's message")
+        self.assertEqual("", box["covered_by"], "the splash does not cover it")
         self.assertEqual(0, self.finish(launcher))
         self.assertIsNone(self.bed.app_path())
+
+
+class RealInstaller(BedTest):
+    """An installer made with NSIS, silent only with /S: without it, its first page waits for a click."""
+
+    def test_installs_silently_on_both_ways(self):
+        self.bed.set_windows_version("start-xp.exe", "winxp")
+        for exe in ("start.exe", "start-xp.exe"):
+            with self.subTest(exe):
+                self.setUp()
+                if exe != "start.exe":
+                    (self.drive / "start.exe").rename(self.drive / exe)
+                self.write_config("[Device]\r\nForce=0\r\nCmdName=setup.exe\r\nCmdParam=/S\r\n")
+                shutil.copy(BUILD / "tests" / "nsis-setup.exe", self.drive / "setup.exe")
+                self.bed.standin("C:\\App\\app.exe")
+                launcher = self.bed.launch("E:\\" + exe)
+                try:
+                    code = launcher.wait(timeout=120)
+                except subprocess.TimeoutExpired:
+                    launcher.kill()
+                    self.fail("the launcher waits: the installer did not run silently")
+                self.assertEqual(0, code)
+                self.assertEqual("C:\\App\\app.exe", self.bed.app_path(), "installed")
+                self.assert_runs("C:\\App\\app.exe", 1)
+
+
+class NothingHiddenBehindTheSplash(BedTest):
+    """Every box that waits for the user while the splash is up shows above it; once answered,
+    the run ends by itself."""
+
+    def test_boxes_are_above_the_splash(self):
+        cases = [
+            # name, CmdName, installer settings (None: no installer), application started
+            ("installer_asks", "setup.exe", {"store": "C:\\App\\app.exe", "msgbox": "Restart now?"}, 1),
+            ("installed_application_missing", "setup.exe", {"store": "C:\\App\\gone.exe"}, 0),
+        ]
+        for name, cmd_name, settings, app_runs in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.write_config(f"[Device]\r\nForce=0\r\nCmdName={cmd_name}\r\nCmdParam=/S\r\n")
+                if settings is not None:
+                    self.bed.standin("E:\\setup.exe", **settings)
+                self.bed.standin("C:\\App\\app.exe")
+                launcher = self.bed.launch()
+                self.assertEqual(0, self.bed.probe("splash", 30000)["_rc"], "the splash is up")
+                box = self.bed.probe("msgbox", 60000)
+                self.assertEqual(0, box["_rc"], "a box")
+                self.assertEqual("", box["covered_by"], "nothing covers the box")
+                self.assertEqual(0, self.finish(launcher))
+                self.assert_runs("C:\\App\\app.exe", app_runs)
 
 
 if __name__ == "__main__":
