@@ -298,11 +298,11 @@ struct ZOrderSeen {
 };
 ZOrderSeen seen = {};
 
-HWND ShowWindowOverSplash(HWND splash, DWORD style, const wchar_t* title)
+HWND WindowOverSplash(HWND splash, DWORD style, const wchar_t* title)
 {
     RECT rect = {};
     GetWindowRect(splash, &rect);
-    return CreateWindowExW(0, L"STATIC", title, style | WS_VISIBLE, rect.left + 50, rect.top + 50, 300, 150, nullptr,
+    return CreateWindowExW(0, L"STATIC", title, style, rect.left + 50, rect.top + 50, 300, 150, nullptr,
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -312,11 +312,11 @@ DWORD WINAPI ShowWindowsBeneathTheSplash(LPVOID parameter)
     auto* splash = static_cast<SplashWindow*>(parameter);
     const HWND window = splash->GetHwnd();
     // A popup without a caption (a tooltip, a toast) asks nothing.
-    const HWND popup = ShowWindowOverSplash(window, WS_POPUP | WS_BORDER, L"");
+    const HWND popup = WindowOverSplash(window, WS_POPUP | WS_BORDER | WS_VISIBLE, L"");
     PumpUntil([] { return false; }, 5 * WINDOW_WATCH_PERIOD_MS);
     seen.topmostBesideAPopup = IsTopmost(window);
 
-    const HWND box = ShowWindowOverSplash(window, WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Question");
+    const HWND box = WindowOverSplash(window, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, L"Question");
     seen.steppedBack = PumpUntil([&] { return !IsTopmost(window) && IsAbove(box, window); }, 5000);
     seen.userWindowStillBelow = IsAbove(window, seen.userWindow);
     DestroyWindow(box);
@@ -329,8 +329,11 @@ TEST_F(SplashWindowTest, StepsBackUnderAWindowThatShowsBeneathIt)
 {
     ShowWindow(window, SW_SHOWNOACTIVATE);
     seen = {};
-    seen.userWindow = ShowWindowOverSplash(window, WS_OVERLAPPEDWINDOW, L"The user's own window");
-    SetWindowPos(seen.userWindow, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Shown without activation: a window that the X server activates a moment later would
+    // come to the top by itself.
+    seen.userWindow = WindowOverSplash(window, WS_OVERLAPPEDWINDOW, L"The user's own window");
+    ShowWindow(seen.userWindow, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(IsAbove(window, seen.userWindow));
     ASSERT_TRUE(IsTopmost(window));
 
     splash.RunMessageLoop(ShowWindowsBeneathTheSplash);
