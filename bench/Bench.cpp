@@ -7,6 +7,7 @@
 // and max in Markdown table rows, followed by the targets, each met or not (medians compared).
 // When launcher-nsis.exe is missing, its rows say so, with the reason given.
 #include "common/ModuleInstance.h"
+#include "common/SelectedObject.h"
 #include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
 #include "splash/SplashGeometry.h"

@@ -6,6 +6,7 @@
 #include "checkdrive/StructureRules.h"
 #include "checkdrive/TextEncoding.h"
 #include "checkdrive/ValueRules.h"
+#include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
 #include "config/LauncherConfig.h"
 
@@ -42,18 +43,18 @@ ConfigReading ReadConfiguration(const std::wstring& configPath)
 {
     const LauncherConfig config(configPath);
     ConfigReading reading;
-    reading.force = config.ReadString(L"Device", L"Force");
+    reading.force = config.ReadString(DEVICE_SECTION, FORCE_KEY);
     reading.checkForced = config.IsCheckForced();
-    reading.vidText = config.ReadString(L"Device", L"VID");
-    reading.pidText = config.ReadString(L"Device", L"PID");
+    reading.vidText = config.ReadString(DEVICE_SECTION, VID_KEY);
+    reading.pidText = config.ReadString(DEVICE_SECTION, PID_KEY);
     reading.vid = config.GetVid();
     reading.pid = config.GetPid();
     reading.appName = config.GetAppName();
     reading.cmdName = config.GetCmdName();
     reading.cmdParam = config.GetCmdParam();
-    reading.defaultText = config.ReadString(L"DeviceError", L"Default");
+    reading.defaultText = config.ReadString(ERROR_SECTION, DEFAULT_TEXT_KEY);
     for (const std::wstring& code : LauncherLanguageCodes()) {
-        reading.ownTexts.push_back(config.ReadString(L"DeviceError", code.c_str()));
+        reading.ownTexts.push_back(config.ReadString(ERROR_SECTION, code.c_str()));
         // The launcher asks with the upper-case code of the language table.
         std::wstring upper = code;
         CharUpperW(&upper[0]);

@@ -1,22 +1,16 @@
 #include "checkdrive/KnownKeys.h"
 
+#include "common/TextRules.h"
+#include "config/ConfigKeys.h"
 #include "config/LanguageTable.h"
 
 #include <algorithm>
 
 namespace {
 
-const wchar_t* const DEVICE_KEYS[] = {L"Force", L"VID", L"PID", L"AppName", L"CmdName", L"CmdParam"};
-const wchar_t* const DEFAULT_KEY = L"Default";
-
 // Short names are too close to one another for a guess to help.
 const std::size_t SHORTEST_GUESSED = 4;
 const std::size_t LONGEST_GUESSED = 40;
-
-wchar_t FoldAscii(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
 
 // Edits (insertions, deletions, replacements, swaps of neighbours) between two names.
 std::size_t Distance(const std::wstring& a, const std::wstring& b)
@@ -61,25 +55,12 @@ std::wstring Closest(const std::wstring& name, const std::vector<std::wstring>& 
 
 } // namespace
 
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
-std::wstring Lowered(const std::wstring& text)
-{
-    std::wstring lowered = text;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), FoldAscii);
-    return lowered;
-}
-
 KnownSection SectionNamed(const std::wstring& name)
 {
-    if (EqualsIgnoringCase(name, SectionName(KnownSection::Device))) {
+    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::Device))) {
         return KnownSection::Device;
     }
-    if (EqualsIgnoringCase(name, SectionName(KnownSection::DeviceError))) {
+    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::DeviceError))) {
         return KnownSection::DeviceError;
     }
     return KnownSection::None;
@@ -89,9 +70,9 @@ const wchar_t* SectionName(KnownSection section)
 {
     switch (section) {
     case KnownSection::Device:
-        return L"Device";
+        return DEVICE_SECTION;
     case KnownSection::DeviceError:
-        return L"DeviceError";
+        return ERROR_SECTION;
     case KnownSection::None:
         break;
     }
@@ -103,7 +84,7 @@ const std::vector<std::wstring>& LauncherLanguageCodes()
     static const std::vector<std::wstring> codes = [] {
         std::vector<std::wstring> distinct;
         for (const LanguageRow& row : LANGUAGE_TABLE) {
-            const std::wstring code = Lowered(row.code);
+            const std::wstring code = LoweredAscii(row.code);
             if (std::find(distinct.begin(), distinct.end(), code) == distinct.end()) {
                 distinct.push_back(code);
             }
@@ -118,11 +99,11 @@ bool IsKnownKey(KnownSection section, const std::wstring& key)
     switch (section) {
     case KnownSection::Device:
         return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS),
-                           [&](const wchar_t* known) { return EqualsIgnoringCase(key, known); });
+                           [&](const wchar_t* known) { return EqualsIgnoringAsciiCase(key, known); });
     case KnownSection::DeviceError: {
         const std::vector<std::wstring>& codes = LauncherLanguageCodes();
-        return EqualsIgnoringCase(key, DEFAULT_KEY) ||
-               std::any_of(codes.begin(), codes.end(), [&](const std::wstring& code) { return EqualsIgnoringCase(key, code); });
+        return EqualsIgnoringAsciiCase(key, DEFAULT_TEXT_KEY) ||
+               std::any_of(codes.begin(), codes.end(), [&](const std::wstring& code) { return EqualsIgnoringAsciiCase(key, code); });
     }
     case KnownSection::None:
         break;
@@ -141,7 +122,7 @@ std::wstring LikelyKey(KnownSection section, const std::wstring& key)
         return Closest(key, std::vector<std::wstring>(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS)));
     }
     if (section == KnownSection::DeviceError) {
-        return Closest(key, {DEFAULT_KEY});
+        return Closest(key, {DEFAULT_TEXT_KEY});
     }
     return std::wstring();
 }

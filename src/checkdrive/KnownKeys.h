@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// The sections and keys that the launcher reads. Names compare without case.
+// The sections and keys that the launcher reads (config/ConfigKeys.h), as the checker
+// looks them up. Names compare without case.
 enum class KnownSection { None, Device, DeviceError };
 
 KnownSection SectionNamed(const std::wstring& name);
@@ -18,6 +19,3 @@ const std::vector<std::wstring>& LauncherLanguageCodes();
 // A known name that the given one is most likely a typo of, or empty.
 std::wstring LikelySection(const std::wstring& name);
 std::wstring LikelyKey(KnownSection section, const std::wstring& key);
-
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
-std::wstring Lowered(const std::wstring& text);

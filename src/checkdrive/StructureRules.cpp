@@ -1,6 +1,8 @@
 #include "checkdrive/StructureRules.h"
 
 #include "checkdrive/KnownKeys.h"
+#include "common/TextRules.h"
+#include "config/ConfigKeys.h"
 
 #include <algorithm>
 #include <map>
@@ -13,10 +15,10 @@ const unsigned REPORTED_PER_KIND = 20;
 enum class Kind { UnknownSection, PaddedSection, RepeatedSection, BrokenSection, IgnoredKey, RepeatedKey, BareKey, LongValue, COUNT };
 
 // How the count of the findings of each kind beyond the listed ones is told.
-const wchar_t* const UNLISTED[] = {
+const std::wstring UNLISTED[] = {
     L"unknown sections", L"sections with blanks inside the brackets", L"repeated sections",
     L"lines that are not section headers", L"ignored keys", L"repeated keys", L"keys without \"=\"",
-    L"values over 1999 characters",
+    L"values over " + std::to_wstring(MAX_VALUE_CHARS) + L" characters",
 };
 static_assert(sizeof(UNLISTED) / sizeof(UNLISTED[0]) == static_cast<std::size_t>(Kind::COUNT), "one text per kind");
 
@@ -74,7 +76,8 @@ bool CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
     if (known == KnownSection::None) {
         out.Add(Kind::UnknownSection, Severity::Error, line.number,
                 L"unknown section " + Quoted(Bracketed(line.name)) +
-                    L": the launcher reads only [Device] and [DeviceError], so its keys are ignored." +
+                    L": the launcher reads only " + Bracketed(DEVICE_SECTION) + L" and " + Bracketed(ERROR_SECTION) +
+                    L", so its keys are ignored." +
                     DidYouMean(LikelySection(line.name), true));
         return false;
     }
@@ -161,7 +164,7 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
             out.Add(Kind::IgnoredKey, Severity::Error, line.number, UnknownKeyText(line, current));
             continue;
         }
-        const auto key = std::make_pair(current, Lowered(line.name));
+        const auto key = std::make_pair(current, LoweredAscii(line.name));
         const auto first = firstKeys.find(key);
         if (first != firstKeys.end()) {
             const bool same = first->second.value == line.value;
@@ -176,10 +179,10 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
             out.Add(Kind::BareKey, Severity::Warning, line.number,
                     L"key \"" + line.name + L"\" has no \"=\": the launcher reads it as empty.");
         }
-        if (line.value.size() > LONGEST_VALUE) {
+        if (line.value.size() > MAX_VALUE_CHARS) {
             out.Add(Kind::LongValue, Severity::Warning, line.number,
                     L"the value of \"" + line.name + L"\" has " + std::to_wstring(line.value.size()) +
-                        L" characters: the launcher reads only the first " + std::to_wstring(LONGEST_VALUE) + L".");
+                        L" characters: the launcher reads only the first " + std::to_wstring(MAX_VALUE_CHARS) + L".");
         }
     }
     return out.Take();
@@ -191,10 +194,10 @@ unsigned LineOfKey(const std::vector<IniLine>& lines, const std::wstring& sectio
     bool seenSection = false;
     for (const IniLine& line : lines) {
         if (line.kind == IniLineKind::Section) {
-            const bool matches = EqualsIgnoringCase(line.name, section);
+            const bool matches = EqualsIgnoringAsciiCase(line.name, section);
             inFirst = matches && !seenSection;
             seenSection = seenSection || matches;
-        } else if (line.kind == IniLineKind::Key && inFirst && EqualsIgnoringCase(line.name, key)) {
+        } else if (line.kind == IniLineKind::Key && inFirst && EqualsIgnoringAsciiCase(line.name, key)) {
             return line.number;
         }
     }

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// The longest value the launcher reads; longer ones are cut.
-constexpr std::size_t LONGEST_VALUE = 1999;
-
 // What the file's layout means to the launcher: sections and keys it does not know (and
 // so ignores), sections and keys given twice (only the first counts), lines it cannot
 // place, values it cuts. Each kind is reported for its first few lines and then counted.

@@ -1,5 +1,7 @@
 #include "checkdrive/TextEncoding.h"
 
+#include "checkdrive/TextLines.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,25 +30,21 @@ unsigned UnitValue(wchar_t unit)
     return static_cast<unsigned>(unit);
 }
 
-// Counts lines as the INI reader does: CR LF, LF or a lone CR ends a line. Reports the
-// first line with a unit that `marks` picks, and how many lines have one.
+// Reports the first line with a unit that `marks` picks, and how many lines have one.
 template <typename Units, typename Predicate>
 void FindMarkedLines(const Units& units, std::size_t start, Predicate marks, EncodingReport& report)
 {
-    unsigned line = 1;
-    unsigned lastMarked = 0;
-    for (std::size_t i = start; i < units.size(); ++i) {
-        const unsigned unit = UnitValue(units[i]);
-        if (unit == '\n' || (unit == '\r' && (i + 1 == units.size() || UnitValue(units[i + 1]) != '\n'))) {
-            ++line;
-        } else if (marks(unit) && lastMarked != line) {
-            if (report.firstLine == 0) {
-                report.firstLine = line;
+    ForEachLine(units, start, [&](unsigned line, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (marks(UnitValue(units[i]))) {
+                if (report.firstLine == 0) {
+                    report.firstLine = line;
+                }
+                ++report.lineCount;
+                return;
             }
-            ++report.lineCount;
-            lastMarked = line;
         }
-    }
+    });
 }
 
 std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t i)

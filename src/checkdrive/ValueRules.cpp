@@ -2,15 +2,12 @@
 
 #include "checkdrive/KnownKeys.h"
 #include "checkdrive/StructureRules.h"
+#include "common/TextRules.h"
+#include "config/ConfigKeys.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
 
 bool IsAsciiLetter(wchar_t c)
 {
@@ -19,7 +16,7 @@ bool IsAsciiLetter(wchar_t c)
 
 unsigned DeviceLine(const std::vector<IniLine>& lines, const wchar_t* key)
 {
-    return LineOfKey(lines, L"Device", key);
+    return LineOfKey(lines, DEVICE_SECTION, key);
 }
 
 // "(3 languages): nl fr de"
@@ -124,7 +121,7 @@ void CheckErrorTexts(const ConfigReading& r, const std::vector<IniLine>& lines, 
         return;
     }
     if (r.defaultText.empty()) {
-        out.push_back({Severity::Error, LineOfKey(lines, L"DeviceError", L"Default"),
+        out.push_back({Severity::Error, LineOfKey(lines, ERROR_SECTION, DEFAULT_TEXT_KEY),
                        L"Default error text is empty or not set: these languages get an empty error box " +
                            CodeList(fallback) + L"."});
     } else {
@@ -153,20 +150,20 @@ CmdNamePlace PlaceOfCmdName(const std::wstring& cmdName)
     if (cmdName.empty()) {
         return CmdNamePlace::Empty;
     }
-    if (cmdName.size() >= 2 && IsSeparator(cmdName[0]) && IsSeparator(cmdName[1])) {
+    if (cmdName.size() >= 2 && IsPathSeparator(cmdName[0]) && IsPathSeparator(cmdName[1])) {
         return CmdNamePlace::NetworkPath;
     }
     if (cmdName.size() >= 2 && IsAsciiLetter(cmdName[0]) && cmdName[1] == L':') {
         return CmdNamePlace::DriveLetter;
     }
-    if (IsSeparator(cmdName[0])) {
+    if (IsPathSeparator(cmdName[0])) {
         return CmdNamePlace::Rooted;
     }
     int depth = 0;
     std::size_t begin = 0;
     while (begin <= cmdName.size()) {
         std::size_t end = begin;
-        while (end < cmdName.size() && !IsSeparator(cmdName[end])) {
+        while (end < cmdName.size() && !IsPathSeparator(cmdName[end])) {
             ++end;
         }
         const std::wstring part = cmdName.substr(begin, end - begin);
@@ -185,23 +182,23 @@ CmdNamePlace PlaceOfCmdName(const std::wstring& cmdName)
 std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<IniLine>& lines, InstallerFile installer)
 {
     std::vector<Finding> out;
-    CheckForce(r, DeviceLine(lines, L"Force"), out);
-    CheckIdentifier(L"VID", r.vidText, r.vid, DeviceLine(lines, L"VID"), out);
-    CheckIdentifier(L"PID", r.pidText, r.pid, DeviceLine(lines, L"PID"), out);
+    CheckForce(r, DeviceLine(lines, FORCE_KEY), out);
+    CheckIdentifier(VID_KEY, r.vidText, r.vid, DeviceLine(lines, VID_KEY), out);
+    CheckIdentifier(PID_KEY, r.pidText, r.pid, DeviceLine(lines, PID_KEY), out);
     if (r.appName.empty()) {
-        out.push_back({Severity::Warning, DeviceLine(lines, L"AppName"),
+        out.push_back({Severity::Warning, DeviceLine(lines, APP_NAME_KEY),
                        L"AppName is empty or not set: the error box has no caption."});
     } else {
-        out.push_back({Severity::Info, DeviceLine(lines, L"AppName"),
+        out.push_back({Severity::Info, DeviceLine(lines, APP_NAME_KEY),
                        L"AppName " + Quoted(r.appName) + L": the error box's caption."});
     }
-    CheckInstaller(r, DeviceLine(lines, L"CmdName"), installer, out);
+    CheckInstaller(r, DeviceLine(lines, CMD_NAME_KEY), installer, out);
     if (r.cmdParam.empty()) {
-        out.push_back({Severity::Warning, DeviceLine(lines, L"CmdParam"),
+        out.push_back({Severity::Warning, DeviceLine(lines, CMD_PARAM_KEY),
                        L"CmdParam is empty or not set: the installer runs hidden behind the always-on-top "
                        L"splash, so it must run silently; give it its silent-mode parameters (such as /S)."});
     } else {
-        out.push_back({Severity::Info, DeviceLine(lines, L"CmdParam"), L"CmdParam " + Quoted(r.cmdParam) + L"."});
+        out.push_back({Severity::Info, DeviceLine(lines, CMD_PARAM_KEY), L"CmdParam " + Quoted(r.cmdParam) + L"."});
     }
     CheckErrorTexts(r, lines, out);
     return out;

@@ -1,6 +1,5 @@
 #include "common/ProgramFolder.h"
 
-#include "common/FolderOfPath.h"
 #include "common/ModuleInstance.h"
 
 #include <windows.h>
@@ -14,4 +13,16 @@ std::wstring ProgramFolder()
     // A path cut at MAX_PATH may lack its terminator on older systems.
     path[MAX_PATH - 1] = L'\0';
     return CutAfterLastBackslash(path);
+}
+
+std::wstring CutAfterLastBackslash(const std::wstring& path)
+{
+    if (path.empty()) {
+        return path;
+    }
+    std::size_t end = path.size() - 1;
+    while (end > 0 && path[end] != L'\\') {
+        --end;
+    }
+    return path.substr(0, end + 1);
 }

@@ -6,6 +6,7 @@
 
 // Where the camera software is installed, as its installer stores it in the registry.
 // Looked up again while unknown; once found, the path is kept for the object's life.
+// LaunchApp is defined with the program launching, in launch/AppCommand.cpp.
 class InstalledApp {
 public:
     InstalledApp() = default;

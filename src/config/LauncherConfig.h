@@ -6,6 +6,7 @@
 
 // The device configuration file beside the launcher. The three values of the device
 // check are read once at construction; every other value is read from the file anew.
+// Its device-match operations are defined with the match, in device/DeviceMatch.cpp.
 class LauncherConfig {
 public:
     // Reads the configuration file in the launcher's own folder.
@@ -14,7 +15,8 @@ public:
     explicit LauncherConfig(std::wstring path);
     virtual ~LauncherConfig() = default;
 
-    // One value as it stands in the file now; empty when missing. At most 1999 characters.
+    // One value as it stands in the file now; empty when missing. At most MAX_VALUE_CHARS
+    // characters (config/ConfigKeys.h).
     std::wstring ReadString(const wchar_t* section, const wchar_t* key) const;
 
     std::wstring GetAppName() const;

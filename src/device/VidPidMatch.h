@@ -8,9 +8,6 @@
 // case-sensitively; empty when the marker does not occur.
 std::wstring ValueAfterMarker(const std::wstring& identifier, const wchar_t* marker);
 
-// Whole-text comparison folding only the letters A to Z.
-bool EqualsIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);
-
 // Both extracted values present and equal to the configured ones, ignoring case.
 bool VidPidMatches(const std::wstring& vendor, const std::wstring& product,
                    const std::wstring& configuredVid, const std::wstring& configuredPid);

@@ -1,16 +1,13 @@
 #include "launch/PathText.h"
 
+#include "common/TextRules.h"
+
 namespace {
 
 // Limits of the runtime's split: a directory part holds at most 255 characters and the
 // joined folder fits a MAX_PATH buffer.
 const std::size_t MAX_DIRECTORY_CHARS = 255;
 const std::size_t MAX_FOLDER_CHARS = 259;
-
-bool IsSlash(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
 
 struct SplitPath {
     std::wstring drive;
@@ -58,7 +55,7 @@ std::wstring FolderOfPath(const std::wstring& path)
             folder += L':';
         }
         folder += split.directory;
-        if (!split.directory.empty() && !IsSlash(split.directory.back())) {
+        if (!split.directory.empty() && !IsPathSeparator(split.directory.back())) {
             folder += L'\\';
         }
     }

@@ -1,6 +1,7 @@
 #include "splash/SplashWindow.h"
 
 #include "common/ModuleInstance.h"
+#include "common/SelectedObject.h"
 #include "splash/OffscreenDC.h"
 #include "splash/SplashGeometry.h"
 #include "splash/WindowOrder.h"

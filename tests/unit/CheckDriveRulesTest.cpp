@@ -3,6 +3,8 @@
 #include "checkdrive/KnownKeys.h"
 #include "checkdrive/StructureRules.h"
 #include "checkdrive/ValueRules.h"
+#include "common/TextRules.h"
+#include "config/ConfigKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,19 @@ TEST(LauncherLanguageCodes, AreTheThirtyCodesOfTheLanguageTableInOrder)
                                                 L"no", L"fi", L"en", L"ct", L"tr", L"ja", L"ru", L"ro", L"bg", L"el",
                                                 L"es", L"br", L"cs", L"ko", L"pt", L"he", L"th", L"uk", L"gb", L"ar"};
     EXPECT_EQ(expected, LauncherLanguageCodes());
+}
+
+TEST(KnownKeys, AreTheKeysTheLauncherReads)
+{
+    for (const wchar_t* key : DEVICE_KEYS) {
+        EXPECT_TRUE(IsKnownKey(KnownSection::Device, key)) << testing::PrintToString(key);
+        EXPECT_FALSE(IsKnownKey(KnownSection::DeviceError, key)) << testing::PrintToString(key);
+        EXPECT_TRUE(IsKnownKey(KnownSection::Device, LoweredAscii(key))) << "names compare without case";
+    }
+    EXPECT_TRUE(IsKnownKey(KnownSection::DeviceError, DEFAULT_TEXT_KEY));
+    EXPECT_FALSE(IsKnownKey(KnownSection::Device, L"CmdParams"));
+    EXPECT_EQ(KnownSection::Device, SectionNamed(DEVICE_SECTION));
+    EXPECT_EQ(KnownSection::DeviceError, SectionNamed(ERROR_SECTION));
 }
 
 // ---- values -----------------------------------------------------------------------------

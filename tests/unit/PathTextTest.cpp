@@ -1,4 +1,4 @@
-#include "common/FolderOfPath.h"
+#include "common/ProgramFolder.h"
 #include "launch/FilePath.h"
 #include "launch/PathText.h"
 

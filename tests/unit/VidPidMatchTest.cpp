@@ -1,3 +1,4 @@
+#include "common/TextRules.h"
 #include "device/VidPidMatch.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+// The names in the configuration file and how much of a value counts: the one home of
+// these facts for the launcher, which reads the file, and the drive checker, which checks
+// a file against them. Section and key names compare without case.
+
+inline constexpr const wchar_t* DEVICE_SECTION = L"Device";
+inline constexpr const wchar_t* ERROR_SECTION = L"DeviceError";
+
+inline constexpr const wchar_t* FORCE_KEY = L"Force";
+inline constexpr const wchar_t* VID_KEY = L"VID";
+inline constexpr const wchar_t* PID_KEY = L"PID";
+inline constexpr const wchar_t* APP_NAME_KEY = L"AppName";
+inline constexpr const wchar_t* CMD_NAME_KEY = L"CmdName";
+inline constexpr const wchar_t* CMD_PARAM_KEY = L"CmdParam";
+// Every key of [Device].
+inline constexpr const wchar_t* DEVICE_KEYS[] = {FORCE_KEY, VID_KEY, PID_KEY, APP_NAME_KEY, CMD_NAME_KEY, CMD_PARAM_KEY};
+
+// [DeviceError] holds an error text under each language code of the language table, and
+// under this key the text for every language without one of its own.
+inline constexpr const wchar_t* DEFAULT_TEXT_KEY = L"Default";
+
+// A value is read into a buffer of this many characters, its terminator included, so at
+// most MAX_VALUE_CHARS characters of it count.
+inline constexpr std::size_t VALUE_BUFFER_CHARS = 2000;
+inline constexpr std::size_t MAX_VALUE_CHARS = VALUE_BUFFER_CHARS - 1;
