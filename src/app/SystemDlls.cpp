@@ -8,27 +8,19 @@
 
 #include <string>
 
-// The functions that start.exe binds at their first call: DLL, result, name, parameters,
-// arguments, and the bytes of arguments that name the 32-bit import.
-#define LATE_BOUND_FUNCTIONS(X)                                                                                    \
-    X(L"ole32.dll", HRESULT, OleInitialize, (LPVOID reserved), (reserved), 4)                                       \
-    X(L"ole32.dll", void, OleUninitialize, (), (), 0)                                                               \
-    X(L"shell32.dll", BOOL, ShellExecuteExW, (SHELLEXECUTEINFOW * info), (info), 4)                                 \
-    X(L"setupapi.dll", HDEVINFO, SetupDiGetClassDevsW,                                                              \
-      (const GUID* classGuid, PCWSTR enumerator, HWND parent, DWORD flags), (classGuid, enumerator, parent, flags), \
-      16)                                                                                                           \
-    X(L"setupapi.dll", BOOL, SetupDiEnumDeviceInterfaces,                                                           \
-      (HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* classGuid, DWORD index, PSP_DEVICE_INTERFACE_DATA data),  \
-      (set, device, classGuid, index, data), 20)                                                                    \
-    X(L"setupapi.dll", BOOL, SetupDiGetDeviceInterfaceDetailW,                                                      \
-      (HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data, PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD size,        \
-       PDWORD required, PSP_DEVINFO_DATA device),                                                                   \
-      (set, data, detail, size, required, device), 24)                                                              \
-    X(L"setupapi.dll", BOOL, SetupDiDestroyDeviceInfoList, (HDEVINFO set), (set), 4)                               \
-    X(L"setupapi.dll", CONFIGRET, CM_Get_Parent, (PDEVINST parent, DEVINST device, ULONG flags),                    \
-      (parent, device, flags), 12)                                                                                  \
-    X(L"setupapi.dll", CONFIGRET, CM_Get_Device_IDW, (DEVINST device, PWSTR buffer, ULONG length, ULONG flags),     \
-      (device, buffer, length, flags), 16)
+// The functions that start.exe binds at their first call: the DLL in the system folder, the
+// function (its signature is the SDK's own declaration), the bytes of its arguments, which
+// name its 32-bit import slot, and the result by which the call reports a failure.
+#define LATE_BOUND_FUNCTIONS(X)                                                  \
+    X(L"ole32.dll", OleInitialize, 4, E_FAIL)                                    \
+    X(L"ole32.dll", OleUninitialize, 0, void())                                  \
+    X(L"shell32.dll", ShellExecuteExW, 4, FALSE)                                 \
+    X(L"setupapi.dll", SetupDiGetClassDevsW, 16, INVALID_HANDLE_VALUE)           \
+    X(L"setupapi.dll", SetupDiEnumDeviceInterfaces, 20, FALSE)                   \
+    X(L"setupapi.dll", SetupDiGetDeviceInterfaceDetailW, 24, FALSE)              \
+    X(L"setupapi.dll", SetupDiDestroyDeviceInfoList, 4, FALSE)                   \
+    X(L"setupapi.dll", CM_Get_Parent, 12, CR_FAILURE)                            \
+    X(L"setupapi.dll", CM_Get_Device_IDW, 16, CR_FAILURE)
 
 namespace {
 
@@ -57,39 +49,82 @@ HMODULE LoadFromSystemFolder(const wchar_t* fileName)
     return path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-// Binds one function into its import slot and returns it. Without it the launcher cannot go
-// on, and loading the DLL from anywhere but the system folder is what this file prevents:
-// the run ends as every run ends, with exit code 0.
+// Binds one function into its import slot and returns it, or null when the system folder's
+// DLL cannot be loaded or lacks the function; loading it from anywhere else is what this
+// file prevents. The last error then tells why.
 void* BindSystemFunction(const wchar_t* dll, const char* name, void** slot)
 {
     const HMODULE module = LoadFromSystemFolder(dll);
     void* function = module != nullptr ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
     if (function == nullptr) {
-        ExitProcess(0);
+        const DWORD error = GetLastError();
+        std::wstring line = L"start.exe cannot bind ";
+        line.append(name, name + std::char_traits<char>::length(name));
+        OutputDebugStringW((line + L" from " + dll + L" in the system folder\n").c_str());
+        SetLastError(error);
+        return nullptr;
     }
     InterlockedExchangePointer(slot, function);
     return function;
 }
 
+// A function's slot starts out holding Call, which binds the function and calls it, or,
+// when it cannot be bound, fails as the function itself reports failures.
+template <typename Function>
+struct LateBinder;
+
+template <typename Result, typename... Arguments>
+struct LateBinder<Result(WINAPI*)(Arguments...)> {
+    // What a 32-bit stdcall function takes off the stack: each argument in whole 4-byte units.
+    static constexpr std::size_t argumentBytes = (0 + ... + ((sizeof(Arguments) + 3) / 4 * 4));
+
+    template <typename Row>
+    static Result WINAPI Call(Arguments... arguments)
+    {
+        void* function = BindSystemFunction(Row::dll, Row::name, Row::Slot());
+        if (function == nullptr) {
+            return Row::Failure();
+        }
+        return reinterpret_cast<Result(WINAPI*)(Arguments...)>(function)(arguments...);
+    }
+};
+
+// Windows Vista (6.0) has SetDefaultDllDirectories once updated, but 7-Zip's DllSecur.c,
+// which restricts the search with it everywhere else, found the shell's COM objects failing
+// to load after it there and preloads instead. The launcher's shell launch is such a use.
+bool IsWindowsVista()
+{
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    return GetVersionExW(&version) && version.dwMajorVersion == 6 && version.dwMinorVersion == 0;
+}
+
 } // namespace
 
-// Each function gets the import slot that calls through a declaration marked for import
-// use, filled first with a binder that puts the real function there and calls it.
+// Each function gets the import slot through which a call marked for import goes: the
+// linker then takes no import library's slot for it.
 #if defined(_WIN64)
 #define IMPORT_SLOT_SYMBOL(name, bytes) "__imp_" #name
+#define CHECK_ARGUMENT_BYTES(name, bytes)
 #else
 #define IMPORT_SLOT_SYMBOL(name, bytes) "__imp__" #name "@" #bytes
+#define CHECK_ARGUMENT_BYTES(name, bytes)                                                      \
+    static_assert(LateBinder<decltype(&::name)>::argumentBytes == (bytes),                     \
+                  "LATE_BOUND_FUNCTIONS: " #name " does not take " #bytes " bytes of arguments");
 #endif
 
-#define DEFINE_LATE_BOUND(dll, result, name, parameters, arguments, bytes)                                  \
-    static result WINAPI Bind##name parameters;                                                             \
-    extern "C" void* lateBound##name __asm__(IMPORT_SLOT_SYMBOL(name, bytes));                               \
-    void* lateBound##name = reinterpret_cast<void*>(&Bind##name);                                           \
-    static result WINAPI Bind##name parameters                                                              \
-    {                                                                                                       \
-        using Function = result(WINAPI*) parameters;                                                        \
-        return reinterpret_cast<Function>(BindSystemFunction(dll, #name, &lateBound##name)) arguments;      \
-    }
+#define DEFINE_LATE_BOUND(library, function, bytes, failure)                                   \
+    CHECK_ARGUMENT_BYTES(function, bytes)                                                      \
+    extern "C" void* lateBound##function __asm__(IMPORT_SLOT_SYMBOL(function, bytes));         \
+    namespace {                                                                                \
+    struct function##Row {                                                                     \
+        static constexpr const wchar_t* dll = library;                                         \
+        static constexpr const char* name = #function;                                         \
+        static void** Slot() { return &lateBound##function; }                                  \
+        static auto Failure() { return failure; }                                              \
+    };                                                                                         \
+    }                                                                                          \
+    void* lateBound##function = reinterpret_cast<void*>(&LateBinder<decltype(&::function)>::Call<function##Row>);
 
 LATE_BOUND_FUNCTIONS(DEFINE_LATE_BOUND)
 
@@ -100,7 +135,7 @@ void RestrictDllSearchToSystemFolder()
     const auto setDefault = kernel != nullptr ? reinterpret_cast<SetDefaultDllDirectoriesProc>(reinterpret_cast<void*>(
                                                     GetProcAddress(kernel, "SetDefaultDllDirectories")))
                                               : nullptr;
-    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    if (!IsWindowsVista() && setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         return;
     }
     // The current folder leaves the search; the launcher's own folder cannot be taken out.

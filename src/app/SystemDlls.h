@@ -9,6 +9,7 @@
 
 // Called first in the entry point: later loads by bare name, including those that system
 // DLLs make on their own, search the system folder only. Where Windows cannot restrict the
-// search (before SetDefaultDllDirectories came with an update to Windows 7), the DLLs that
-// the shell and OLE load on demand are loaded from the system folder beforehand instead.
+// search (before SetDefaultDllDirectories came with an update to Windows 7), and on Windows
+// Vista, the DLLs that the shell and OLE load on demand are loaded from the system folder
+// beforehand instead.
 void RestrictDllSearchToSystemFolder();

@@ -120,11 +120,17 @@ std::wstring DecodeUtf16Le(const std::string& bytes)
     return text;
 }
 
-std::wstring LinesPart(const EncodingReport& report)
+// "non-ASCII characters here and on 2 more lines", where "here" is the finding's line; or,
+// for a finding on another line, "non-ASCII characters on line 12 and on 2 more lines".
+std::wstring LinesPart(const EncodingReport& report, unsigned findingLine)
 {
+    const bool here = findingLine == report.firstLine;
     std::wstring text = L"non-ASCII characters";
+    if (!here) {
+        text += L" on line " + std::to_wstring(report.firstLine);
+    }
     if (report.lineCount > 1) {
-        text += L" here and on " + std::to_wstring(report.lineCount - 1) + L" more line" +
+        text += (here ? L" here and on " : L" and on ") + std::to_wstring(report.lineCount - 1) + L" more line" +
                 (report.lineCount > 2 ? L"s" : L"");
     }
     return text;
@@ -134,7 +140,7 @@ std::wstring LinesPart(const EncodingReport& report)
 
 EncodingReport DetectEncoding(const std::string& bytes)
 {
-    EncodingReport report{FileEncoding::Ascii, 0, 0, false};
+    EncodingReport report{FileEncoding::Ascii, 0, 0, false, false};
     if (StartsWith(bytes, "\xFF\xFE", 2)) {
         report.encoding = FileEncoding::Utf16Le;
         report.oddLength = bytes.size() % 2 != 0;
@@ -162,6 +168,9 @@ EncodingReport DetectEncoding(const std::string& bytes)
     FindMarkedLines(bytes, start, [](unsigned unit) { return unit >= 0x80; }, report);
     if (utf8Mark) {
         report.encoding = IsUtf8(bytes, start) ? FileEncoding::Utf8WithMark : FileEncoding::Ansi;
+        const std::size_t first = bytes.find_first_not_of(" \t", start);
+        report.sectionBehindMark = report.encoding == FileEncoding::Utf8WithMark && first != std::string::npos &&
+                                   bytes[first] == '[';
     } else if (report.firstLine != 0) {
         report.encoding = IsUtf8(bytes, 0) ? FileEncoding::Utf8 : FileEncoding::Ansi;
     }
@@ -173,10 +182,9 @@ std::wstring DecodeForScan(const std::string& bytes, FileEncoding encoding)
     if (encoding == FileEncoding::Utf16Le) {
         return DecodeUtf16Le(bytes);
     }
-    const std::size_t start = encoding == FileEncoding::Utf8WithMark ? 3 : 0;
     std::wstring text;
-    text.reserve(bytes.size() - std::min(start, bytes.size()));
-    for (std::size_t i = start; i < bytes.size(); ++i) {
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
     }
     return text;
@@ -185,7 +193,7 @@ std::wstring DecodeForScan(const std::string& bytes, FileEncoding encoding)
 bool IsReadableText(FileEncoding encoding)
 {
     return encoding != FileEncoding::Binary && encoding != FileEncoding::Utf16Be &&
-           encoding != FileEncoding::Utf16NoMark;
+           encoding != FileEncoding::Utf16NoMark && encoding != FileEncoding::Utf8WithMark;
 }
 
 std::vector<Finding> EncodingFindings(const EncodingReport& report)
@@ -215,22 +223,32 @@ std::vector<Finding> EncodingFindings(const EncodingReport& report)
                                                              L"text and finds nothing in it.") +
                                                     SAVE_AS});
         break;
-    case FileEncoding::Utf8WithMark:
-        findings.push_back({Severity::Error, line,
-                            L"TolvaDevice.Inf is UTF-8 with a byte order mark" +
-                                (line != 0 ? L", with " + LinesPart(report) : std::wstring()) +
-                                L". Windows does not take the mark as such and reads the file in the PC's "
-                                L"ANSI code page, so non-ASCII texts come out garbled." + SAVE_AS});
+    case FileEncoding::Utf8WithMark: {
+        std::wstring text = L"TolvaDevice.Inf is UTF-8 with a byte order mark. Windows does not take the mark "
+                            L"for one: it reads the file in the PC's ANSI code page, with the mark as three "
+                            L"characters at the start of line 1";
+        if (report.sectionBehindMark) {
+            text += L", so the section header there heads no section and the launcher does not see the keys "
+                    L"under it";
+        }
+        const unsigned findingLine = report.sectionBehindMark ? 1 : line;
+        if (line != 0) {
+            text += L"; the " + LinesPart(report, findingLine) + L" come out garbled";
+        }
+        findings.push_back({Severity::Error, findingLine,
+                            text + L"." + SAVE_AS + L" Not checked further: this check would read the file "
+                                                    L"otherwise than Windows does."});
         break;
+    }
     case FileEncoding::Utf8:
         findings.push_back({Severity::Error, line,
-                            L"TolvaDevice.Inf is UTF-8 without a byte order mark, with " + LinesPart(report) +
+                            L"TolvaDevice.Inf is UTF-8 without a byte order mark, with " + LinesPart(report, line) +
                                 L". Windows reads the file in the PC's ANSI code page, so these texts "
                                 L"come out garbled." + SAVE_AS});
         break;
     case FileEncoding::Ansi:
         findings.push_back({Severity::Error, line,
-                            L"TolvaDevice.Inf is in an ANSI code page, with " + LinesPart(report) +
+                            L"TolvaDevice.Inf is in an ANSI code page, with " + LinesPart(report, line) +
                                 L". Windows reads the file in the code page of the PC it runs on, so "
                                 L"these texts come out garbled on PCs with another one." + SAVE_AS});
         break;

@@ -26,6 +26,9 @@ struct EncodingReport {
     unsigned lineCount;
     // A UTF-16 file whose last character has only one of its two bytes.
     bool oddLength;
+    // A UTF-8 file with a mark whose first line is a section header: Windows reads the mark
+    // as three characters in front of it, so that line heads no section.
+    bool sectionBehindMark;
 };
 
 EncodingReport DetectEncoding(const std::string& bytes);
@@ -37,5 +40,6 @@ std::wstring DecodeForScan(const std::string& bytes, FileEncoding encoding);
 // What the encoding means for the launcher.
 std::vector<Finding> EncodingFindings(const EncodingReport& report);
 
-// Binary files are not looked into any further.
+// Binary files are not looked into any further, nor are files that Windows reads otherwise
+// than this check would (UTF-8 with a mark, which Wine's reader honours and Windows' does not).
 bool IsReadableText(FileEncoding encoding);

@@ -41,6 +41,11 @@ def listing(folder):
     return entries
 
 
+UTF8_MARK = ("TolvaDevice.Inf is UTF-8 with a byte order mark. Windows does not take the mark for one: it reads "
+             "the file in the PC's ANSI code page, with the mark as three characters at the start of line 1")
+NOT_FURTHER = (" Save it as UTF-16LE with a byte order mark. Not checked further: this check would read the file "
+               "otherwise than Windows does.")
+
 class CheckDriveTest(unittest.TestCase):
     """One scratch prefix, without a screen, for all checks."""
 
@@ -167,9 +172,11 @@ class CheckDriveTest(unittest.TestCase):
              f"on {more} more lines. Windows reads the file in the PC's ANSI code page, so these texts come out garbled. "
              "Save it as UTF-16LE with a byte order mark."),
             ("utf8_with_mark", lambda: drive("utf8_mark", SAMPLE_TEXT.encode("utf-8-sig")), 2,
-             f"error: line {first}: TolvaDevice.Inf is UTF-8 with a byte order mark, with non-ASCII characters here and "
-             f"on {more} more lines. Windows does not take the mark as such and reads the file in the PC's ANSI code "
-             "page, so non-ASCII texts come out garbled. Save it as UTF-16LE with a byte order mark."),
+             f"error: line {first}: {UTF8_MARK}; the non-ASCII characters here and on {more} more lines come out "
+             f"garbled.{NOT_FURTHER}"),
+            ("utf8_mark_before_a_section", lambda: drive("utf8_mark_section", "[Device]\r\nForce=0\r\n".encode("utf-8-sig")), 2,
+             f"error: line 1: {UTF8_MARK}, so the section header there heads no section and the launcher does not "
+             f"see the keys under it.{NOT_FURTHER}"),
             ("ansi_code_page", lambda: drive("ansi", "[Device]\r\nCmdName=setup.exe\r\nCmdParam=/S\r\nAppName=Kamera\r\n"
                                                   "[DeviceError]\r\nDefault=Die Kamera fehlt.\r\nde=Kamera nicht "
                                                   "angeschlossen, bitte anschließen.\r\n".encode("cp1252")), 2,

@@ -1,4 +1,5 @@
 """The run's frame as a user meets it: single instance, device gate, error box, exit code."""
+import subprocess
 import time
 import unittest
 
@@ -77,6 +78,21 @@ class DeviceGate(BedTest):
         launcher = self.bed.launch()
         self.assertEqual(0, self.bed.probe("msgbox", 30000)["_rc"])
         self.assertEqual(0, self.finish(launcher))
+        self.assert_nothing_started()
+
+    def test_without_its_system_dll_the_device_query_fails_as_it_would(self):
+        # The disk query's functions cannot be bound: no disk is found, so the camera is
+        # missing, and the launcher says so rather than ending without a word.
+        self.write_config(CONFIG)
+        env = dict(self.bed.env, WINEDLLOVERRIDES="mscoree,mshtml=;setupapi=d", WINEDEBUG="-all,warn+seh")
+        launcher = subprocess.Popen(["wine", "E:\\start.exe"], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+        box = self.bed.probe("msgbox", 30000)
+        self.assertEqual(0, box["_rc"], "the camera's error box")
+        self.assertEqual("The camera is not connected.", box["text"])
+        _, debug = launcher.communicate(timeout=60)
+        self.assertEqual(0, launcher.returncode)
+        self.assertIn("start.exe cannot bind SetupDiGetClassDevsW from setupapi.dll in the system folder", debug)
         self.assert_nothing_started()
 
     def test_second_start_ends_at_once_silently(self):

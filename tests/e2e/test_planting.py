@@ -107,6 +107,14 @@ class PlantedDlls(BedTest):
         self.assertIn(("E:\\setup.exe", "E:\\" + CONTROL), self.planted_log())
         self.assertIn("setupapi.dll", names)
 
+    def test_installation_way_on_vista(self):
+        # Windows Vista keeps the default search and loads the system DLLs beforehand instead.
+        self.bed.set_windows_version("start.exe", "vista")
+        self.addCleanup(self.bed.wine, "reg", "delete", "HKCU\\Software\\Wine\\AppDefaults\\start.exe", "/f")
+        seen, _ = self.check_way(installed=False)
+        self.assertTrue(seen["splash"])
+        self.assertEqual(1, len(seen["installer_runs"]))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -64,11 +64,45 @@ INSTANTIATE_TEST_SUITE_P(Files, EncodingTest, testing::ValuesIn(ENCODING_CASES),
 TEST(EncodingFindings, OnlyUtf16LeWithMarkAndAsciiAreFine)
 {
     for (const EncodingCase& c : ENCODING_CASES) {
-        const std::vector<Finding> findings = EncodingFindings(DetectEncoding(c.bytes));
+        const EncodingReport report = DetectEncoding(c.bytes);
+        const std::vector<Finding> findings = EncodingFindings(report);
         ASSERT_FALSE(findings.empty()) << c.name;
         const bool fine = c.encoding == FileEncoding::Ascii || c.encoding == FileEncoding::Utf16Le;
         EXPECT_EQ(fine ? 0 : 2, ExitCodeFor(findings)) << c.name;
-        EXPECT_EQ(c.firstLine, findings[0].line) << c.name;
+        // A section lost behind a UTF-8 mark is the first thing to fix.
+        EXPECT_EQ(report.sectionBehindMark ? 1 : c.firstLine, findings[0].line) << c.name;
+    }
+}
+
+TEST(EncodingFindings, Utf8WithAMarkSaysWhatWindowsMakesOfIt)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        unsigned line;
+        bool sectionLost;
+        const wchar_t* garbled;  // null: no non-ASCII text
+    } cases[] = {
+        {"section_on_line_1", "\xEF\xBB\xBF[Device]\r\nForce=0\r\n", 1, true, nullptr},
+        {"section_after_blanks", "\xEF\xBB\xBF  [Device]\r\nForce=0\r\n", 1, true, nullptr},
+        {"comment_on_line_1", "\xEF\xBB\xBF; made by hand\r\n[Device]\r\nForce=0\r\n", 0, false, nullptr},
+        {"section_and_umlauts", "\xEF\xBB\xBF[DeviceError]\r\nde=\xC3\xBC\r\nat=\xC3\xBC\r\n", 1, true,
+         L"the non-ASCII characters on line 2 and on 1 more line come out garbled"},
+        {"comment_and_umlaut", "\xEF\xBB\xBF; x\r\n[DeviceError]\r\nde=\xC3\xBC\r\n", 3, false,
+         L"the non-ASCII characters come out garbled"},
+    };
+    for (const auto& c : cases) {
+        const EncodingReport report = DetectEncoding(c.bytes);
+        ASSERT_EQ(FileEncoding::Utf8WithMark, report.encoding) << c.name;
+        EXPECT_FALSE(IsReadableText(report.encoding)) << c.name << ": no values as Wine, not Windows, reads them";
+        const std::vector<Finding> findings = EncodingFindings(report);
+        ASSERT_EQ(1u, findings.size()) << c.name;
+        EXPECT_EQ(c.line, findings[0].line) << c.name;
+        EXPECT_EQ(c.sectionLost, findings[0].text.find(L"does not see the keys") != std::wstring::npos) << c.name;
+        EXPECT_EQ(c.garbled != nullptr, findings[0].text.find(L"garbled") != std::wstring::npos) << c.name;
+        if (c.garbled != nullptr) {
+            EXPECT_NE(std::wstring::npos, findings[0].text.find(c.garbled)) << c.name << ": " << testing::PrintToString(findings[0].text);
+        }
     }
 }
 
@@ -83,7 +117,6 @@ TEST(EncodingFindings, OddUtf16LengthIsAWarning)
 TEST(DecodeForScan, KeepsNamesAndLineEnds)
 {
     EXPECT_EQ(L"[DeviceError]\r\nja=\u30ab", DecodeForScan(Utf16Le(u"[DeviceError]\r\nja=\u30ab"), FileEncoding::Utf16Le));
-    EXPECT_EQ(L"[Device]\n", DecodeForScan("\xEF\xBB\xBF[Device]\n", FileEncoding::Utf8WithMark));
     EXPECT_EQ(L"de=\u00c3\u00bc", DecodeForScan("de=\xC3\xBC", FileEncoding::Utf8)) << "byte by byte";
     EXPECT_EQ(L"[D", DecodeForScan(Utf16Le(u"[D") + "x", FileEncoding::Utf16Le)) << "half a character dropped";
 }
