@@ -92,16 +92,16 @@ class PlantedDlls(BedTest):
         in_launcher = [dll for host, dll in log if host.lower().endswith("\\start.exe")]
         self.assertEqual([], in_launcher, "planted DLLs ran inside the launcher (planted: %s)" % ", ".join(names))
         self.assertIn((APP, "E:\\" + CONTROL), log, "a planted DLL reports itself when a program loads it")
-        return planted, names
+        return planted, names, loaded
 
     def test_installed_way(self):
-        seen, names = self.check_way(installed=True)
+        seen, names, _ = self.check_way(installed=True)
         self.assertFalse(seen["splash"])
         self.assertEqual([], seen["installer_runs"])
         self.assertIn("shell32.dll", names)
 
     def test_installation_way(self):
-        seen, names = self.check_way(installed=False)
+        seen, names, _ = self.check_way(installed=False)
         self.assertTrue(seen["splash"])
         self.assertEqual([("/S", "0")], [(cmd.strip(), show) for cmd, show in seen["installer_runs"]])
         self.assertIn(("E:\\setup.exe", "E:\\" + CONTROL), self.planted_log())
@@ -111,9 +111,10 @@ class PlantedDlls(BedTest):
         # Windows Vista keeps the default search and loads the system DLLs beforehand instead.
         self.bed.set_windows_version("start.exe", "vista")
         self.addCleanup(self.bed.wine, "reg", "delete", "HKCU\\Software\\Wine\\AppDefaults\\start.exe", "/f")
-        seen, _ = self.check_way(installed=False)
+        seen, _, loaded = self.check_way(installed=False)
         self.assertTrue(seen["splash"])
         self.assertEqual(1, len(seen["installer_runs"]))
+        self.assertLessEqual({"propsys.dll", "userenv.dll"}, loaded, "loaded beforehand from the system folder")
 
 
 if __name__ == "__main__":

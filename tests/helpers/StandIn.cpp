@@ -11,7 +11,6 @@
 //   msgbox=TEXT  ask TEXT in a message box (caption "Stand-in") and wait for the answer
 //   load=NAME    load the DLL NAME by its bare name, as a program on the drive may
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
@@ -34,6 +33,21 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
+// The arguments as programs read them, by shell32's CommandLineToArgvW, taken from the system
+// folder by its full path: a stand-in may lie on a drive where DLLs named like shell32 are
+// planted beside it, and a static import would load them and fail. Null if it cannot be had.
+using CommandLineToArgv = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+CommandLineToArgv ArgumentParser()
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const HMODULE shell = LoadLibraryExW((std::wstring(system) + L"\\shell32.dll").c_str(), nullptr,
+                                         LOAD_WITH_ALTERED_SEARCH_PATH);
+    return shell != nullptr ? reinterpret_cast<CommandLineToArgv>(
+                                  reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW")))
+                            : nullptr;
+}
+
 void Record(const std::wstring& self)
 {
     STARTUPINFOW startup = {};
@@ -43,7 +57,8 @@ void Record(const std::wstring& self)
     GetCurrentDirectoryW(MAX_PATH, folder);
     std::string arguments;
     int argc = 0;
-    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+    const CommandLineToArgv parse = ArgumentParser();
+    if (wchar_t** argv = parse != nullptr ? parse(GetCommandLineW(), &argc) : nullptr) {
         for (int i = 1; i < argc; ++i) {
             arguments += "\targ" + std::to_string(i) + "=" + Utf8(argv[i]);
         }
