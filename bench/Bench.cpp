@@ -9,12 +9,9 @@
 #include "common/ModuleInstance.h"
 #include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
-#include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
 
 #include <psapi.h>
-
-#include "resource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -241,135 +238,6 @@ void AddIfMeasured(Runs& runs, double value)
 
 // --- one paint ------------------------------------------------------------------------------
 
-// Where the time of one paint goes, step by step: the calls of PaintSplash in its order,
-// with a clock reading between the steps.
-struct PaintSteps {
-    Runs surfaces;
-    Runs picture;
-    Runs strip;
-    Runs block;
-    Runs finalCopy;
-    Runs total;
-    Runs selections;
-    Runs pictureAgain;
-    Runs firstBitmapBack;
-};
-
-SIZE BitmapSize(HBITMAP bitmap)
-{
-    BITMAP info = {};
-    if (GetObjectW(bitmap, sizeof(info), &info) == 0) {
-        return {0, 0};
-    }
-    return {info.bmWidth, info.bmHeight};
-}
-
-// Selects a bitmap and adds the time it took; returns the object it replaced.
-HGDIOBJ TimedSelect(HDC dc, HGDIOBJ bitmap, double& selections)
-{
-    const LARGE_INTEGER before = Now();
-    const HGDIOBJ previous = SelectObject(dc, bitmap);
-    selections += Milliseconds(before, Now());
-    return previous;
-}
-
-void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBitmap, int& blockPosition,
-                    PaintSteps& steps)
-{
-    double surfaces = 0;
-    double picture = 0;
-    double strip = 0;
-    double block = 0;
-    double finalCopy = 0;
-    double selections = 0;
-    double pictureAgain = 0;
-    double firstBitmapBack = 0;
-    for (int paint = 0; paint < PAINTS_PER_RUN; ++paint) {
-        const LARGE_INTEGER t0 = Now();
-        RECT client = {};
-        GetClientRect(window, &client);
-        const int width = client.right - client.left;
-        const int height = client.bottom - client.top;
-        RECT covered = {};
-        GetClipBox(target, &covered);
-        UniqueMemoryDC buffer(CreateCompatibleDC(target));
-        UniqueBitmap offscreen(
-            CreateCompatibleBitmap(target, covered.right - covered.left, covered.bottom - covered.top));
-        const HGDIOBJ previousBitmap = TimedSelect(buffer.get(), offscreen.get(), selections);
-        SetWindowOrgEx(buffer.get(), covered.left, covered.top, nullptr);
-        UniqueMemoryDC source(CreateCompatibleDC(buffer.get()));
-        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-        const HGDIOBJ firstBitmap = TimedSelect(source.get(), background, selections);
-        const LARGE_INTEGER t1 = Now();
-
-        const SIZE pictureSize = BitmapSize(background);
-        const int pictureRows = std::min<int>(pictureSize.cy, height);
-        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, source.get(), client.left, client.top,
-               SRCCOPY);
-        const LARGE_INTEGER t2 = Now();
-
-        const SIZE blockSize = BitmapSize(blockBitmap);
-        UniqueBrush brush(CreateSolidBrush(STRIP_COLOR));
-        const RECT stripRect = {0, pictureSize.cy, client.right, pictureSize.cy + blockSize.cy};
-        FillRect(buffer.get(), &stripRect, brush.get());
-        const LARGE_INTEGER t3 = Now();
-
-        const HGDIOBJ replacedPicture = TimedSelect(source.get(), blockBitmap, selections);
-        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-        const int turningPoint = client.right - blockSize.cx - client.left;
-        BitBlt(buffer.get(), BlockLeftEdge(blockPosition, turningPoint), pictureSize.cy, blockSize.cx, blockSize.cy,
-               source.get(), 0, 0, SRCCOPY);
-        blockPosition = NextBlockPosition(blockPosition, turningPoint);
-        const LARGE_INTEGER t4 = Now();
-
-        TimedSelect(source.get(), replacedPicture, selections);
-        brush.reset();
-        // Not a step: what PaintSplash once did here.
-        const LARGE_INTEGER b0 = Now();
-        SelectObject(source.get(), firstBitmap);
-        const LARGE_INTEGER b1 = Now();
-        firstBitmapBack += Milliseconds(b0, b1);
-        source.reset();
-        const LARGE_INTEGER t5 = Now();
-
-        BitBlt(target, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
-               buffer.get(), covered.left, covered.top, SRCCOPY);
-        GdiFlush();
-        const LARGE_INTEGER t6 = Now();
-
-        // Not a step: the picture once more, into memory that is written already.
-        UniqueMemoryDC again(CreateCompatibleDC(buffer.get()));
-        const HGDIOBJ againPrevious = SelectObject(again.get(), background);
-        const LARGE_INTEGER a0 = Now();
-        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, again.get(), client.left, client.top,
-               SRCCOPY);
-        pictureAgain += Milliseconds(a0, Now());
-        SelectObject(again.get(), againPrevious);
-        again.reset();
-
-        const LARGE_INTEGER t7 = Now();
-        SelectObject(buffer.get(), previousBitmap);
-        offscreen.reset();
-        buffer.reset();
-        const LARGE_INTEGER t8 = Now();
-
-        surfaces += Milliseconds(t0, t1) + Milliseconds(t4, b0) + Milliseconds(b1, t5) + Milliseconds(t7, t8);
-        picture += Milliseconds(t1, t2);
-        strip += Milliseconds(t2, t3);
-        block += Milliseconds(t3, t4);
-        finalCopy += Milliseconds(t5, t6);
-    }
-    steps.surfaces.Add(surfaces / PAINTS_PER_RUN);
-    steps.picture.Add(picture / PAINTS_PER_RUN);
-    steps.strip.Add(strip / PAINTS_PER_RUN);
-    steps.block.Add(block / PAINTS_PER_RUN);
-    steps.finalCopy.Add(finalCopy / PAINTS_PER_RUN);
-    steps.total.Add((surfaces + picture + strip + block + finalCopy) / PAINTS_PER_RUN);
-    steps.selections.Add(selections / PAINTS_PER_RUN);
-    steps.pictureAgain.Add(pictureAgain / PAINTS_PER_RUN);
-    steps.firstBitmapBack.Add(firstBitmapBack / PAINTS_PER_RUN);
-}
-
 void BenchPaint()
 {
     ModuleInstance = GetModuleHandleW(nullptr);
@@ -389,14 +257,10 @@ void BenchPaint()
     UniqueMemoryDC plain(CreateCompatibleDC(target));
     UniqueBitmap plainBitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
     SelectedObject selectedPlain(plain.get(), plainBitmap.get());
-    UniqueBitmap background(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND)));
-    UniqueBitmap blockBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
-    int stepsBlockPosition = 0;
 
     Runs paint;
     Runs blit;
     Runs repaint;
-    PaintSteps steps;
     for (int round = 0; round < ROUNDS; ++round) {
         LARGE_INTEGER start = Now();
         for (int i = 0; i < PAINTS_PER_RUN; ++i) {
@@ -411,8 +275,6 @@ void BenchPaint()
         }
         GdiFlush();
         blit.Add(Milliseconds(start, Now()) / PAINTS_PER_RUN);
-
-        TimePaintSteps(window, target, background.get(), blockBitmap.get(), stepsBlockPosition, steps);
 
         // What one timer tick sets off: the whole client area invalidated with erasing,
         // then painted through the window's messages.
@@ -430,17 +292,6 @@ void BenchPaint()
     PrintRow("one paint: `PaintSplash`", paint, "ms", 3);
     PrintRow("one paint: plain client `BitBlt`", blit, "ms", 3);
     PrintRow("one tick's repaint through the window's messages", repaint, "ms", 3);
-    PrintRow("paint step: off-screen bitmap and device contexts (made, selected, released)", steps.surfaces, "ms",
-             3);
-    PrintRow("paint step: picture copy (the first write to the new off-screen bitmap)", steps.picture, "ms", 3);
-    PrintRow("paint step: strip (brush and fill)", steps.strip, "ms", 3);
-    PrintRow("paint step: block (selected and copied)", steps.block, "ms", 3);
-    PrintRow("paint step: final copy to the window", steps.finalCopy, "ms", 3);
-    PrintRow("paint steps together (the calls of `PaintSplash`, timed one by one)", steps.total, "ms", 3);
-    PrintRow("within the steps: the four selections of a bitmap into a device context", steps.selections, "ms", 3);
-    PrintRow("not a step: the picture copied again into the written bitmap", steps.pictureAgain, "ms", 3);
-    PrintRow("not a step: the source context's first bitmap selected back before it is deleted",
-             steps.firstBitmapBack, "ms", 3);
 
     char value[64];
     std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
