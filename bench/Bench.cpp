@@ -1,11 +1,12 @@
 // Measures the launcher as a user would judge it, against the plainest program doing the same
 // job and against a launcher made with NSIS, all lying on the camera drive DRIVE:
 //   bench DRIVE APPLOG [NSIS_ABSENT_REASON]
-// DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the CPU-bound installer setup.exe and
-// a default TolvaDevice.Inf; the installed application records its start in APPLOG. Every
-// figure comes from ROUNDS runs interleaved with its comparison and is printed as min, median
-// and max in Markdown table rows, followed by the targets, each met or not (medians compared).
-// When launcher-nsis.exe is missing, its rows say so, with the reason given.
+// DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the step program start_steps.exe, the
+// CPU-bound installer setup.exe and a default TolvaDevice.Inf; the installed application records
+// its start in APPLOG. Every figure comes from ROUNDS runs interleaved with its comparison and is
+// printed as min, median and max in Markdown table rows, followed by the targets, each met or
+// not (medians compared), and start to application step by step. When launcher-nsis.exe is
+// missing, its rows say so, with the reason given.
 #include "common/ModuleInstance.h"
 #include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -154,11 +156,15 @@ double AwaitRecord(const std::wstring& appLog, const LARGE_INTEGER& start)
 }
 
 // Time from creating the process to the application's record of its start; negative when
-// the program did not start or no application appeared.
-double TimeToApplication(const std::wstring& program, const std::wstring& appLog)
+// the program did not start or no application appeared. STARTED, when given, receives the
+// counter's reading just before the process was created.
+double TimeToApplication(const std::wstring& program, const std::wstring& appLog, LARGE_INTEGER* started = nullptr)
 {
     ClearRecord(appLog);
     const LARGE_INTEGER start = Now();
+    if (started != nullptr) {
+        *started = start;
+    }
     UniqueKernelHandle process = Start(program);
     if (!process) {
         return -1;
@@ -236,6 +242,166 @@ void AddIfMeasured(Runs& runs, double value)
     }
 }
 
+// --- start to application, step by step ------------------------------------------------------
+
+// start.exe's installed path from the runs of the step program (StartSteps.cpp), and where the
+// gap between start.exe and the minimal program goes, round by round.
+class StartSteps {
+public:
+    // Runs the step program once, as the launchers are run, and adds its steps. LAUNCHER and
+    // MINIMAL: start to application of start.exe and of the minimal program in the same round
+    // (negative when not measured).
+    void Run(const std::wstring& program, const std::wstring& appLog, double launcher, double minimal)
+    {
+        const std::wstring record = program + L".steps";
+        DeleteFileW(record.c_str());
+        LARGE_INTEGER start = {};
+        const double whole = TimeToApplication(program, appLog, &start);
+        const std::vector<Reading> readings = ReadRecord(record);
+        if (whole < 0 || readings.empty()) {
+            return;
+        }
+        // Each step from the end of the one before, the first from the process's creation; the
+        // last, which the step program cannot see, from the shell's return to the application's
+        // record. Together they are the whole run.
+        std::vector<Step> run;
+        long long previous = start.QuadPart;
+        for (const Reading& reading : readings) {
+            run.push_back({reading.step, reading.minimalToo, CounterMilliseconds(previous, reading.counter)});
+            previous = reading.counter;
+        }
+        run.push_back({"the shell's return to the application's record (the application starts)", true,
+                       whole - CounterMilliseconds(start.QuadPart, previous)});
+        if (!steps.empty() && !SameSteps(run)) {
+            return;
+        }
+
+        double launcherOnly = 0;
+        double alsoMinimal = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (steps.size() == i) {
+                steps.push_back({run[i].step, run[i].minimalToo, Runs()});
+            }
+            steps[i].runs.Add(run[i].took);
+            (run[i].minimalToo ? alsoMinimal : launcherOnly) += run[i].took;
+        }
+        wholeRuns.Add(whole);
+        if (launcher >= 0 && minimal >= 0) {
+            // The gap in one round, in three parts that add up to it exactly.
+            gap.Add(launcher - minimal);
+            launcherOnlySteps.Add(launcherOnly);
+            sharedStepsBeyondMinimal.Add(alsoMinimal - minimal);
+            launcherBeyondStepProgram.Add(launcher - whole);
+        }
+    }
+
+    void Print() const
+    {
+        std::printf("| Start to application, step by step: `start.exe`'s installed path in the step program "
+                    "| min | median | max | runs |\n|---|---|---|---|---|\n");
+        if (wholeRuns.Empty()) {
+            PrintNotMeasured("the step program", "no run recorded its steps");
+            return;
+        }
+        for (const StepRuns& step : steps) {
+            PrintRow(((step.minimalToo ? "both: " : "`start.exe` only: ") + step.step).c_str(), step.runs, "ms", 1);
+        }
+        PrintRow("all steps: the step program's start to application", wholeRuns, "ms", 1);
+
+        std::printf("\n| Where the gap between `start.exe` and the minimal program goes, round by round (the "
+                    "three parts add up to the gap in each round; their medians need not) "
+                    "| min | median | max | runs |\n|---|---|---|---|---|\n");
+        PrintRow("the gap: `start.exe` - the minimal program", gap, "ms", 1);
+        PrintRow("the steps of `start.exe` only, together", launcherOnlySteps, "ms", 1);
+        PrintRow("the steps of both, together, in the step program - the minimal program's whole run",
+                 sharedStepsBeyondMinimal, "ms", 1);
+        PrintRow("`start.exe` - the step program (its clock readings, its build)", launcherBeyondStepProgram, "ms",
+                 1);
+    }
+
+private:
+    struct Reading {
+        std::string step;
+        long long counter;
+        bool minimalToo;
+    };
+    struct Step {
+        std::string step;
+        bool minimalToo;
+        double took;
+    };
+    struct StepRuns {
+        std::string step;
+        bool minimalToo;
+        Runs runs;
+    };
+
+    static long long Frequency()
+    {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart;
+    }
+
+    static double CounterMilliseconds(long long from, long long to)
+    {
+        return static_cast<double>(to - from) * 1e3 / static_cast<double>(Frequency());
+    }
+
+    // The step program's record: "step<TAB>counter<TAB>0 or 1" a line; empty when missing or
+    // malformed.
+    static std::vector<Reading> ReadRecord(const std::wstring& path)
+    {
+        UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            file.release();
+            return {};
+        }
+        std::string text(8192, '\0');
+        DWORD read = 0;
+        ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+        text.resize(read);
+
+        std::vector<Reading> readings;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            const std::size_t tab = line.find('\t');
+            const std::size_t secondTab = line.rfind('\t');
+            if (tab == std::string::npos || secondTab == tab) {
+                return {};
+            }
+            readings.push_back({line.substr(0, tab), std::atoll(line.c_str() + tab + 1),
+                                line.compare(secondTab + 1, std::string::npos, "1") == 0});
+        }
+        return readings;
+    }
+
+    // The same steps, in the same order, as in the runs before.
+    bool SameSteps(const std::vector<Step>& run) const
+    {
+        if (run.size() != steps.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (run[i].step != steps[i].step) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<StepRuns> steps;
+    Runs wholeRuns;
+    Runs gap;
+    Runs launcherOnlySteps;
+    Runs sharedStepsBeyondMinimal;
+    Runs launcherBeyondStepProgram;
+};
+
 // --- one paint ------------------------------------------------------------------------------
 
 void BenchPaint()
@@ -301,10 +467,12 @@ void BenchPaint()
 
 // --- start, memory, installer ------------------------------------------------------------
 
-void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent)
+void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent,
+               StartSteps& startSteps)
 {
     const std::wstring launcher = drive + L"start.exe";
     const std::wstring minimal = drive + L"minimal.exe";
+    const std::wstring stepProgram = drive + L"start_steps.exe";
     const std::wstring nsis = drive + L"launcher-nsis.exe";
     const std::wstring installer = drive + L"setup.exe";
     const bool withNsis = nsisAbsent.empty() && Exists(nsis);
@@ -315,8 +483,11 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     Runs installerAlone, installerWithSplash;
     for (int round = 0; round < ROUNDS; ++round) {
         SetInstalledApp(INSTALLED_APP);
-        AddIfMeasured(startLauncher, TimeToApplication(launcher, appLog));
-        AddIfMeasured(startMinimal, TimeToApplication(minimal, appLog));
+        const double launcherTook = TimeToApplication(launcher, appLog);
+        const double minimalTook = TimeToApplication(minimal, appLog);
+        AddIfMeasured(startLauncher, launcherTook);
+        AddIfMeasured(startMinimal, minimalTook);
+        startSteps.Run(stepProgram, appLog, launcherTook, minimalTook);
         if (withNsis) {
             AddIfMeasured(startNsis, TimeToApplication(nsis, appLog));
         }
@@ -392,11 +563,14 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     std::printf("| Figure | min | median | max | runs |\n|---|---|---|---|---|\n");
-    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string());
+    StartSteps startSteps;
+    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps);
     BenchPaint();
     std::printf("\n| Target (medians of one run) | value | target | |\n|---|---|---|---|\n");
     for (const std::string& row : targets) {
         std::printf("%s\n", row.c_str());
     }
+    std::printf("\n");
+    startSteps.Print();
     return 0;
 }
