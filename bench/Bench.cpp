@@ -1,24 +1,23 @@
 // Measures the launcher as a user would judge it, against the plainest program doing the same
 // job and against a launcher made with NSIS, all lying on the camera drive DRIVE:
 //   bench DRIVE APPLOG [NSIS_ABSENT_REASON]
-// DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the CPU-bound installer setup.exe and
-// a default TolvaDevice.Inf; the installed application records its start in APPLOG. Every
-// figure comes from ROUNDS runs interleaved with its comparison and is printed as min, median
-// and max in Markdown table rows, followed by the targets, each met or not (medians compared).
-// When launcher-nsis.exe is missing, its rows say so, with the reason given.
+// DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the step program start_steps.exe, the
+// CPU-bound installer setup.exe and a default TolvaDevice.Inf; the installed application records
+// its start in APPLOG. Every figure comes from ROUNDS runs interleaved with its comparison and is
+// printed as min, median and max in Markdown table rows, followed by the targets, each met or
+// not (medians compared), and start to application step by step. When launcher-nsis.exe is
+// missing, its rows say so, with the reason given.
 #include "common/ModuleInstance.h"
 #include "common/SelectedObject.h"
 #include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
-#include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
 
 #include <psapi.h>
 
-#include "resource.h"
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -158,11 +157,15 @@ double AwaitRecord(const std::wstring& appLog, const LARGE_INTEGER& start)
 }
 
 // Time from creating the process to the application's record of its start; negative when
-// the program did not start or no application appeared.
-double TimeToApplication(const std::wstring& program, const std::wstring& appLog)
+// the program did not start or no application appeared. STARTED, when given, receives the
+// counter's reading just before the process was created.
+double TimeToApplication(const std::wstring& program, const std::wstring& appLog, LARGE_INTEGER* started = nullptr)
 {
     ClearRecord(appLog);
     const LARGE_INTEGER start = Now();
+    if (started != nullptr) {
+        *started = start;
+    }
     UniqueKernelHandle process = Start(program);
     if (!process) {
         return -1;
@@ -240,136 +243,167 @@ void AddIfMeasured(Runs& runs, double value)
     }
 }
 
-// --- one paint ------------------------------------------------------------------------------
+// --- start to application, step by step ------------------------------------------------------
 
-// Where the time of one paint goes, step by step: the calls of PaintSplash in its order,
-// with a clock reading between the steps.
-struct PaintSteps {
-    Runs surfaces;
-    Runs picture;
-    Runs strip;
-    Runs block;
-    Runs finalCopy;
-    Runs total;
-    Runs selections;
-    Runs pictureAgain;
-    Runs firstBitmapBack;
+// start.exe's installed path from the runs of the step program (StartSteps.cpp), and where the
+// gap between start.exe and the minimal program goes, round by round.
+class StartSteps {
+public:
+    // Runs the step program once, as the launchers are run, and adds its steps. LAUNCHER and
+    // MINIMAL: start to application of start.exe and of the minimal program in the same round
+    // (negative when not measured).
+    void Run(const std::wstring& program, const std::wstring& appLog, double launcher, double minimal)
+    {
+        const std::wstring record = program + L".steps";
+        DeleteFileW(record.c_str());
+        LARGE_INTEGER start = {};
+        const double whole = TimeToApplication(program, appLog, &start);
+        const std::vector<Reading> readings = ReadRecord(record);
+        if (whole < 0 || readings.empty()) {
+            return;
+        }
+        // Each step from the end of the one before, the first from the process's creation; the
+        // last, which the step program cannot see, from the shell's return to the application's
+        // record. Together they are the whole run.
+        std::vector<Step> run;
+        long long previous = start.QuadPart;
+        for (const Reading& reading : readings) {
+            run.push_back({reading.step, reading.minimalToo, CounterMilliseconds(previous, reading.counter)});
+            previous = reading.counter;
+        }
+        run.push_back({"the shell's return to the application's record (the application starts)", true,
+                       whole - CounterMilliseconds(start.QuadPart, previous)});
+        if (!steps.empty() && !SameSteps(run)) {
+            return;
+        }
+
+        double launcherOnly = 0;
+        double alsoMinimal = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (steps.size() == i) {
+                steps.push_back({run[i].step, run[i].minimalToo, Runs()});
+            }
+            steps[i].runs.Add(run[i].took);
+            (run[i].minimalToo ? alsoMinimal : launcherOnly) += run[i].took;
+        }
+        wholeRuns.Add(whole);
+        if (launcher >= 0 && minimal >= 0) {
+            // The gap in one round, in three parts that add up to it exactly.
+            gap.Add(launcher - minimal);
+            launcherOnlySteps.Add(launcherOnly);
+            sharedStepsBeyondMinimal.Add(alsoMinimal - minimal);
+            launcherBeyondStepProgram.Add(launcher - whole);
+        }
+    }
+
+    void Print() const
+    {
+        std::printf("| Start to application, step by step: `start.exe`'s installed path in the step program "
+                    "| min | median | max | runs |\n|---|---|---|---|---|\n");
+        if (wholeRuns.Empty()) {
+            PrintNotMeasured("the step program", "no run recorded its steps");
+            return;
+        }
+        for (const StepRuns& step : steps) {
+            PrintRow(((step.minimalToo ? "both: " : "`start.exe` only: ") + step.step).c_str(), step.runs, "ms", 1);
+        }
+        PrintRow("all steps: the step program's start to application", wholeRuns, "ms", 1);
+
+        std::printf("\n| Where the gap between `start.exe` and the minimal program goes, round by round (the "
+                    "three parts add up to the gap in each round; their medians need not) "
+                    "| min | median | max | runs |\n|---|---|---|---|---|\n");
+        PrintRow("the gap: `start.exe` - the minimal program", gap, "ms", 1);
+        PrintRow("the steps of `start.exe` only, together", launcherOnlySteps, "ms", 1);
+        PrintRow("the steps of both, together, in the step program - the minimal program's whole run",
+                 sharedStepsBeyondMinimal, "ms", 1);
+        PrintRow("`start.exe` - the step program (its clock readings, its build)", launcherBeyondStepProgram, "ms",
+                 1);
+    }
+
+private:
+    struct Reading {
+        std::string step;
+        long long counter;
+        bool minimalToo;
+    };
+    struct Step {
+        std::string step;
+        bool minimalToo;
+        double took;
+    };
+    struct StepRuns {
+        std::string step;
+        bool minimalToo;
+        Runs runs;
+    };
+
+    static long long Frequency()
+    {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart;
+    }
+
+    static double CounterMilliseconds(long long from, long long to)
+    {
+        return static_cast<double>(to - from) * 1e3 / static_cast<double>(Frequency());
+    }
+
+    // The step program's record: "step<TAB>counter<TAB>0 or 1" a line; empty when missing or
+    // malformed.
+    static std::vector<Reading> ReadRecord(const std::wstring& path)
+    {
+        UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            file.release();
+            return {};
+        }
+        std::string text(8192, '\0');
+        DWORD read = 0;
+        ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+        text.resize(read);
+
+        std::vector<Reading> readings;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            const std::size_t tab = line.find('\t');
+            const std::size_t secondTab = line.rfind('\t');
+            if (tab == std::string::npos || secondTab == tab) {
+                return {};
+            }
+            readings.push_back({line.substr(0, tab), std::atoll(line.c_str() + tab + 1),
+                                line.compare(secondTab + 1, std::string::npos, "1") == 0});
+        }
+        return readings;
+    }
+
+    // The same steps, in the same order, as in the runs before.
+    bool SameSteps(const std::vector<Step>& run) const
+    {
+        if (run.size() != steps.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (run[i].step != steps[i].step) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<StepRuns> steps;
+    Runs wholeRuns;
+    Runs gap;
+    Runs launcherOnlySteps;
+    Runs sharedStepsBeyondMinimal;
+    Runs launcherBeyondStepProgram;
 };
 
-SIZE BitmapSize(HBITMAP bitmap)
-{
-    BITMAP info = {};
-    if (GetObjectW(bitmap, sizeof(info), &info) == 0) {
-        return {0, 0};
-    }
-    return {info.bmWidth, info.bmHeight};
-}
-
-// Selects a bitmap and adds the time it took; returns the object it replaced.
-HGDIOBJ TimedSelect(HDC dc, HGDIOBJ bitmap, double& selections)
-{
-    const LARGE_INTEGER before = Now();
-    const HGDIOBJ previous = SelectObject(dc, bitmap);
-    selections += Milliseconds(before, Now());
-    return previous;
-}
-
-void TimePaintSteps(HWND window, HDC target, HBITMAP background, HBITMAP blockBitmap, int& blockPosition,
-                    PaintSteps& steps)
-{
-    double surfaces = 0;
-    double picture = 0;
-    double strip = 0;
-    double block = 0;
-    double finalCopy = 0;
-    double selections = 0;
-    double pictureAgain = 0;
-    double firstBitmapBack = 0;
-    for (int paint = 0; paint < PAINTS_PER_RUN; ++paint) {
-        const LARGE_INTEGER t0 = Now();
-        RECT client = {};
-        GetClientRect(window, &client);
-        const int width = client.right - client.left;
-        const int height = client.bottom - client.top;
-        RECT covered = {};
-        GetClipBox(target, &covered);
-        UniqueMemoryDC buffer(CreateCompatibleDC(target));
-        UniqueBitmap offscreen(
-            CreateCompatibleBitmap(target, covered.right - covered.left, covered.bottom - covered.top));
-        const HGDIOBJ previousBitmap = TimedSelect(buffer.get(), offscreen.get(), selections);
-        SetWindowOrgEx(buffer.get(), covered.left, covered.top, nullptr);
-        UniqueMemoryDC source(CreateCompatibleDC(buffer.get()));
-        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-        const HGDIOBJ firstBitmap = TimedSelect(source.get(), background, selections);
-        const LARGE_INTEGER t1 = Now();
-
-        const SIZE pictureSize = BitmapSize(background);
-        const int pictureRows = std::min<int>(pictureSize.cy, height);
-        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, source.get(), client.left, client.top,
-               SRCCOPY);
-        const LARGE_INTEGER t2 = Now();
-
-        const SIZE blockSize = BitmapSize(blockBitmap);
-        UniqueBrush brush(CreateSolidBrush(STRIP_COLOR));
-        const RECT stripRect = {0, pictureSize.cy, client.right, pictureSize.cy + blockSize.cy};
-        FillRect(buffer.get(), &stripRect, brush.get());
-        const LARGE_INTEGER t3 = Now();
-
-        const HGDIOBJ replacedPicture = TimedSelect(source.get(), blockBitmap, selections);
-        SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-        const int turningPoint = client.right - blockSize.cx - client.left;
-        BitBlt(buffer.get(), BlockLeftEdge(blockPosition, turningPoint), pictureSize.cy, blockSize.cx, blockSize.cy,
-               source.get(), 0, 0, SRCCOPY);
-        blockPosition = NextBlockPosition(blockPosition, turningPoint);
-        const LARGE_INTEGER t4 = Now();
-
-        TimedSelect(source.get(), replacedPicture, selections);
-        brush.reset();
-        // Not a step: what PaintSplash once did here.
-        const LARGE_INTEGER b0 = Now();
-        SelectObject(source.get(), firstBitmap);
-        const LARGE_INTEGER b1 = Now();
-        firstBitmapBack += Milliseconds(b0, b1);
-        source.reset();
-        const LARGE_INTEGER t5 = Now();
-
-        BitBlt(target, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
-               buffer.get(), covered.left, covered.top, SRCCOPY);
-        GdiFlush();
-        const LARGE_INTEGER t6 = Now();
-
-        // Not a step: the picture once more, into memory that is written already.
-        UniqueMemoryDC again(CreateCompatibleDC(buffer.get()));
-        const HGDIOBJ againPrevious = SelectObject(again.get(), background);
-        const LARGE_INTEGER a0 = Now();
-        BitBlt(buffer.get(), client.left, client.top, width, pictureRows, again.get(), client.left, client.top,
-               SRCCOPY);
-        pictureAgain += Milliseconds(a0, Now());
-        SelectObject(again.get(), againPrevious);
-        again.reset();
-
-        const LARGE_INTEGER t7 = Now();
-        SelectObject(buffer.get(), previousBitmap);
-        offscreen.reset();
-        buffer.reset();
-        const LARGE_INTEGER t8 = Now();
-
-        surfaces += Milliseconds(t0, t1) + Milliseconds(t4, b0) + Milliseconds(b1, t5) + Milliseconds(t7, t8);
-        picture += Milliseconds(t1, t2);
-        strip += Milliseconds(t2, t3);
-        block += Milliseconds(t3, t4);
-        finalCopy += Milliseconds(t5, t6);
-    }
-    steps.surfaces.Add(surfaces / PAINTS_PER_RUN);
-    steps.picture.Add(picture / PAINTS_PER_RUN);
-    steps.strip.Add(strip / PAINTS_PER_RUN);
-    steps.block.Add(block / PAINTS_PER_RUN);
-    steps.finalCopy.Add(finalCopy / PAINTS_PER_RUN);
-    steps.total.Add((surfaces + picture + strip + block + finalCopy) / PAINTS_PER_RUN);
-    steps.selections.Add(selections / PAINTS_PER_RUN);
-    steps.pictureAgain.Add(pictureAgain / PAINTS_PER_RUN);
-    steps.firstBitmapBack.Add(firstBitmapBack / PAINTS_PER_RUN);
-}
+// --- one paint ------------------------------------------------------------------------------
 
 void BenchPaint()
 {
@@ -390,14 +424,10 @@ void BenchPaint()
     UniqueMemoryDC plain(CreateCompatibleDC(target));
     UniqueBitmap plainBitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
     SelectedObject selectedPlain(plain.get(), plainBitmap.get());
-    UniqueBitmap background(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND)));
-    UniqueBitmap blockBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
-    int stepsBlockPosition = 0;
 
     Runs paint;
     Runs blit;
     Runs repaint;
-    PaintSteps steps;
     for (int round = 0; round < ROUNDS; ++round) {
         LARGE_INTEGER start = Now();
         for (int i = 0; i < PAINTS_PER_RUN; ++i) {
@@ -412,8 +442,6 @@ void BenchPaint()
         }
         GdiFlush();
         blit.Add(Milliseconds(start, Now()) / PAINTS_PER_RUN);
-
-        TimePaintSteps(window, target, background.get(), blockBitmap.get(), stepsBlockPosition, steps);
 
         // What one timer tick sets off: the whole client area invalidated with erasing,
         // then painted through the window's messages.
@@ -431,17 +459,6 @@ void BenchPaint()
     PrintRow("one paint: `PaintSplash`", paint, "ms", 3);
     PrintRow("one paint: plain client `BitBlt`", blit, "ms", 3);
     PrintRow("one tick's repaint through the window's messages", repaint, "ms", 3);
-    PrintRow("paint step: off-screen bitmap and device contexts (made, selected, released)", steps.surfaces, "ms",
-             3);
-    PrintRow("paint step: picture copy (the first write to the new off-screen bitmap)", steps.picture, "ms", 3);
-    PrintRow("paint step: strip (brush and fill)", steps.strip, "ms", 3);
-    PrintRow("paint step: block (selected and copied)", steps.block, "ms", 3);
-    PrintRow("paint step: final copy to the window", steps.finalCopy, "ms", 3);
-    PrintRow("paint steps together (the calls of `PaintSplash`, timed one by one)", steps.total, "ms", 3);
-    PrintRow("within the steps: the four selections of a bitmap into a device context", steps.selections, "ms", 3);
-    PrintRow("not a step: the picture copied again into the written bitmap", steps.pictureAgain, "ms", 3);
-    PrintRow("not a step: the source context's first bitmap selected back before it is deleted",
-             steps.firstBitmapBack, "ms", 3);
 
     char value[64];
     std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
@@ -451,10 +468,12 @@ void BenchPaint()
 
 // --- start, memory, installer ------------------------------------------------------------
 
-void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent)
+void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent,
+               StartSteps& startSteps)
 {
     const std::wstring launcher = drive + L"start.exe";
     const std::wstring minimal = drive + L"minimal.exe";
+    const std::wstring stepProgram = drive + L"start_steps.exe";
     const std::wstring nsis = drive + L"launcher-nsis.exe";
     const std::wstring installer = drive + L"setup.exe";
     const bool withNsis = nsisAbsent.empty() && Exists(nsis);
@@ -465,8 +484,11 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     Runs installerAlone, installerWithSplash;
     for (int round = 0; round < ROUNDS; ++round) {
         SetInstalledApp(INSTALLED_APP);
-        AddIfMeasured(startLauncher, TimeToApplication(launcher, appLog));
-        AddIfMeasured(startMinimal, TimeToApplication(minimal, appLog));
+        const double launcherTook = TimeToApplication(launcher, appLog);
+        const double minimalTook = TimeToApplication(minimal, appLog);
+        AddIfMeasured(startLauncher, launcherTook);
+        AddIfMeasured(startMinimal, minimalTook);
+        startSteps.Run(stepProgram, appLog, launcherTook, minimalTook);
         if (withNsis) {
             AddIfMeasured(startNsis, TimeToApplication(nsis, appLog));
         }
@@ -542,11 +564,14 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     std::printf("| Figure | min | median | max | runs |\n|---|---|---|---|---|\n");
-    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string());
+    StartSteps startSteps;
+    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps);
     BenchPaint();
     std::printf("\n| Target (medians of one run) | value | target | |\n|---|---|---|---|\n");
     for (const std::string& row : targets) {
         std::printf("%s\n", row.c_str());
     }
+    std::printf("\n");
+    startSteps.Print();
     return 0;
 }
