@@ -31,6 +31,27 @@ wine_loader() {
   if [ "${TOLVA_WINE_BITS:-32}" = 64 ]; then echo /usr/lib/wine/wine64; else echo wine; fi
 }
 
+# Exports the Wine environment of the prefix: quiet unless the caller set WINEDEBUG, and
+# without the prompts to install Mono and Gecko. Usage: wine_env PREFIX
+wine_env() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Starts a persistent wineserver for $WINEPREFIX and makes one trivial run, both with no
+# pipes attached: Wine's services would otherwise inherit the caller's pipe and hold it
+# open, and every captured run would wait for them. The caller stops it (wineserver -k).
+wine_warm_up() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$(wine_loader)" cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# The Windows name of a Linux path, through drive Z:. Usage: windows_path PATH
+windows_path() {
+  echo "Z:${1//\//\\}"
+}
+
 # Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
 # when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
 # seeded from the machine's ready prefix; the machine sees this project and, when set, the
