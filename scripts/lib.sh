@@ -2,12 +2,24 @@
 
 xvfb_pid=
 
-# Installs what is missing, configures the build tree the first time and builds it.
-# Arguments go to the build (for example --target start).
+# Configures a build tree with a compiler (a file in cmake/) for a lane (tests or shipped, see
+# CMakeLists.txt): the first time, and afresh when its cache records another compiler or lane.
+# Usage: configure_tree BUILD_DIR TOOLCHAIN_FILE LANE
+configure_tree() {
+  local tree=$1 toolchain=$root/cmake/$2 lane=$3
+  if [ -f "$tree/build.ninja" ] && grep -qx "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$tree/CMakeCache.txt" &&
+    grep -qx "TOLVA_LANE:STRING=$lane" "$tree/CMakeCache.txt"; then
+    return 0
+  fi
+  cmake --fresh -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTOLVA_LANE="$lane" >/dev/null
+}
+
+# Installs what is missing, configures the 32-bit tree of the tests (which builds the shipped
+# programs in build/shipped) and builds it. Arguments go to the build (for example
+# --target shipped_programs: start.exe and checkdrive.exe alone).
 setup_and_build() {
   "$root/scripts/setup"
-  [ -f "$build/build.ninja" ] ||
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+  configure_tree "$build" mingw-i686-posix.cmake tests
   cmake --build "$build" "$@"
 }
 
@@ -15,8 +27,7 @@ setup_and_build() {
 # Sets build64. Arguments go to the build.
 build_64bit() {
   build64=$root/build64
-  [ -f "$build64/build.ninja" ] ||
-    cmake -S "$root" -B "$build64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
+  configure_tree "$build64" mingw-x86_64.cmake tests
   cmake --build "$build64" "$@"
 }
 
