@@ -64,16 +64,22 @@ windows_path() {
 }
 
 # Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
-# when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
-# seeded from the machine's ready prefix; the machine sees this project and, when set, the
-# folder TOLVA_VM_SHARE. Usage: with_wine VM_WINE_ROOT COMMAND...
+# when this kernel cannot run 32-bit code, saying so unless --quiet. There the scratch
+# prefixes go under VM_WINE_ROOT and are seeded from the machine's ready prefix; the machine
+# sees this project and, when set, the folder TOLVA_VM_SHARE.
+# Usage: with_wine [--quiet] VM_WINE_ROOT COMMAND...
 with_wine() {
+  local quiet=
+  if [ "$1" = --quiet ]; then
+    quiet=yes
+    shift
+  fi
   local vm_wine_root=$1
   shift
   if "$root/scripts/can-run-32bit"; then
     "$@"
   else
-    echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
+    [ -n "$quiet" ] || echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
     VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
       "$root/scripts/vm/run" --share "$root" ${TOLVA_VM_SHARE:+--share "$TOLVA_VM_SHARE"} -- "$@"
   fi
