@@ -1,6 +1,5 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64: the core library, the unit tests
-# and the benchmark, run natively under wine64 (scripts/test, scripts/bench). A start.exe is
-# built here for the benchmark and the tests only; the shipped file is the 32-bit one.
+# Debian's MinGW-w64 compiler for 64-bit Windows with the posix thread model: the 64-bit
+# lane, whose programs run natively under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

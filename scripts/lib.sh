@@ -2,12 +2,24 @@
 
 xvfb_pid=
 
-# Installs what is missing, configures the build tree the first time and builds it.
-# Arguments go to the build (for example --target start).
+# Configures a build tree with a compiler (a file in cmake/) for a lane (tests or shipped, see
+# CMakeLists.txt): the first time, and afresh when its cache records another compiler or lane.
+# Usage: configure_tree BUILD_DIR TOOLCHAIN_FILE LANE
+configure_tree() {
+  local tree=$1 toolchain=$root/cmake/$2 lane=$3
+  if [ -f "$tree/build.ninja" ] && grep -qx "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$tree/CMakeCache.txt" &&
+    grep -qx "TOLVA_LANE:STRING=$lane" "$tree/CMakeCache.txt"; then
+    return 0
+  fi
+  cmake --fresh -S "$root" -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTOLVA_LANE="$lane" >/dev/null
+}
+
+# Installs what is missing, configures the 32-bit tree of the tests (which builds the shipped
+# programs in build/shipped) and builds it. Arguments go to the build (for example
+# --target shipped_programs: start.exe and checkdrive.exe alone).
 setup_and_build() {
   "$root/scripts/setup"
-  [ -f "$build/build.ninja" ] ||
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+  configure_tree "$build" mingw-i686-posix.cmake tests
   cmake --build "$build" "$@"
 }
 
@@ -15,8 +27,7 @@ setup_and_build() {
 # Sets build64. Arguments go to the build.
 build_64bit() {
   build64=$root/build64
-  [ -f "$build64/build.ninja" ] ||
-    cmake -S "$root" -B "$build64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
+  configure_tree "$build64" mingw-x86_64.cmake tests
   cmake --build "$build64" "$@"
 }
 
@@ -31,17 +42,44 @@ wine_loader() {
   if [ "${TOLVA_WINE_BITS:-32}" = 64 ]; then echo /usr/lib/wine/wine64; else echo wine; fi
 }
 
+# Exports the Wine environment of the prefix: quiet unless the caller set WINEDEBUG, and
+# without the prompts to install Mono and Gecko. Usage: wine_env PREFIX
+wine_env() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Starts a persistent wineserver for $WINEPREFIX and makes one trivial run, both with no
+# pipes attached: Wine's services would otherwise inherit the caller's pipe and hold it
+# open, and every captured run would wait for them. The caller stops it (wineserver -k).
+wine_warm_up() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$(wine_loader)" cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# The Windows name of a Linux path, through drive Z:. Usage: windows_path PATH
+windows_path() {
+  echo "Z:${1//\//\\}"
+}
+
 # Runs the command where 32-bit Wine works: here, or inside the virtual machine (scripts/vm)
-# when this kernel cannot run 32-bit code. There the scratch prefixes go under $1 and are
-# seeded from the machine's ready prefix; the machine sees this project and, when set, the
-# folder TOLVA_VM_SHARE. Usage: with_wine VM_WINE_ROOT COMMAND...
+# when this kernel cannot run 32-bit code, saying so unless --quiet. There the scratch
+# prefixes go under VM_WINE_ROOT and are seeded from the machine's ready prefix; the machine
+# sees this project and, when set, the folder TOLVA_VM_SHARE.
+# Usage: with_wine [--quiet] VM_WINE_ROOT COMMAND...
 with_wine() {
+  local quiet=
+  if [ "$1" = --quiet ]; then
+    quiet=yes
+    shift
+  fi
   local vm_wine_root=$1
   shift
   if "$root/scripts/can-run-32bit"; then
     "$@"
   else
-    echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
+    [ -n "$quiet" ] || echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
     VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
       "$root/scripts/vm/run" --share "$root" ${TOLVA_VM_SHARE:+--share "$TOLVA_VM_SHARE"} -- "$@"
   fi

@@ -1,8 +1,9 @@
 """A scratch Windows machine under Wine for end-to-end runs of start.exe.
 
 Each WineBed has its own prefix (a copy of a pristine template), its own wineserver and
-its own Xvfb screen, so beds can run side by side. A camera drive is a folder mapped to a
-drive letter; the stand-in installer and application record how they were started.
+its own Xvfb screen (or none, for console programs), so beds can run side by side. A camera
+drive is a folder mapped to a drive letter; the stand-in installer and application record
+how they were started.
 """
 import os
 import shutil
@@ -34,7 +35,9 @@ def parse(text):
 
 
 class WineBed:
-    def __init__(self, name, screen="1920x1080"):
+    def __init__(self, name, screen="1920x1080", confine=()):
+        """screen: WIDTHxHEIGHT, or None for no screen at all. confine: a command that every Wine
+        process of the bed, its wineserver included, is started under."""
         self.root = WINE_ROOT / "e2e" / name
         self.prefix = self.root / "prefix"
         template = WINE_ROOT / "template"
@@ -45,7 +48,9 @@ class WineBed:
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("LC_ALL", None)
+        self.confine = list(confine)
         self.xvfb = None
+        self.serving = False
         self.start_screen(screen)
         self.drives = {}
         # A crashing program just ends, without a debugger dialog.
@@ -54,24 +59,31 @@ class WineBed:
 
     # -- machine -------------------------------------------------------------------
     def start_screen(self, screen):
-        """Starts (or restarts at a new size) the bed's X screen and wineserver."""
+        """Starts (or restarts at a new size, or without one) the bed's X screen and wineserver."""
         self.stop_server()
         if self.xvfb:
             self.xvfb.kill()
             self.xvfb.wait()
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24",
-                                      "-nolisten", "tcp"], pass_fds=(w,), **QUIET)
-        os.close(w)
-        with os.fdopen(r) as displayfd:
-            self.env["DISPLAY"] = ":" + displayfd.readline().strip()
-        subprocess.run(["wineserver", "-p"], env=self.env, **QUIET)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, timeout=120, **QUIET)
+            self.xvfb = None
+        self.env.pop("DISPLAY", None)
+        if screen:
+            r, w = os.pipe()
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24",
+                                          "-nolisten", "tcp"], pass_fds=(w,), **QUIET)
+            os.close(w)
+            with os.fdopen(r) as displayfd:
+                self.env["DISPLAY"] = ":" + displayfd.readline().strip()
+        # A persistent server with no pipes attached, warmed up: otherwise every captured run
+        # waits for Wine's services, which inherit its pipe.
+        subprocess.run([*self.confine, "wineserver", "-p"], env=self.env, **QUIET)
+        subprocess.run([*self.confine, "wine", "cmd", "/c", "exit"], env=self.env, timeout=120, **QUIET)
+        self.serving = True
 
     def stop_server(self):
-        if "DISPLAY" in getattr(self, "env", {}):
+        if self.serving:
             subprocess.run(["wineserver", "-k"], env=self.env, **QUIET)
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **QUIET)
+            self.serving = False
 
     def close(self):
         self.stop_server()
@@ -80,10 +92,11 @@ class WineBed:
             self.xvfb.wait()
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def wine(self, *args, timeout=60, env=None):
-        return subprocess.run(["wine", *map(str, args)], env=env or self.env, timeout=timeout,
+    def wine(self, *args, timeout=60, env=None, errors="replace"):
+        """Runs a Windows program and waits for it; its output is read as UTF-8."""
+        return subprocess.run([*self.confine, "wine", *map(str, args)], env=env or self.env, timeout=timeout,
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              encoding="utf-8", errors="replace")
+                              encoding="utf-8", errors=errors)
 
     def reg_import(self, text):
         path = self.root / "import.reg"
@@ -172,7 +185,7 @@ class WineBed:
         if lc_all:
             env["LC_ALL"] = lc_all
         command = [program] if program else []
-        return subprocess.Popen(["wine", *command, *(args or ["E:\\start.exe"])], env=env, **QUIET)
+        return subprocess.Popen([*self.confine, "wine", *command, *(args or ["E:\\start.exe"])], env=env, **QUIET)
 
     def probe(self, *args, timeout=60):
         result = self.wine(BUILD / "tests" / "probe.exe", *args, timeout=timeout)

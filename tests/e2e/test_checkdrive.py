@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from bed import BUILD, QUIET, SCRIPTS, WINE_ROOT
+from bed import BUILD, WineBed
 
 CHECKDRIVE = BUILD / "checkdrive.exe"
 SAMPLE = Path(__file__).resolve().parents[2] / "sample" / "TolvaDevice.Inf"
@@ -51,33 +51,21 @@ class CheckDriveTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.root = WINE_ROOT / "e2e" / cls.__name__
-        template = WINE_ROOT / "template"
-        subprocess.run([SCRIPTS / "wine-prefix", template], check=True)
-        shutil.rmtree(cls.root, ignore_errors=True)
-        cls.root.mkdir(parents=True)
-        prefix = cls.root / "prefix"
-        subprocess.run(["cp", "-a", template, prefix], check=True)
-        cls.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        cls.env.pop("DISPLAY", None)
         # Root reads every file whatever its permissions; without these two capabilities it
         # does not. The wine server opens the files, so it starts without them too.
-        cls.confine = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
-        subprocess.run(cls.confine + ["wineserver", "-p"], env=cls.env, **QUIET)
-        subprocess.run(cls.confine + ["wine", "cmd", "/c", "exit"], env=cls.env, timeout=120, **QUIET)
+        confine = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+        cls.bed = WineBed(cls.__name__, screen=None, confine=confine)
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(["wineserver", "-k"], env=cls.env, **QUIET)
-        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=60, **QUIET)
-        for path in cls.root.rglob("*"):
+        for path in cls.bed.root.rglob("*"):
             if not path.is_symlink():
                 path.chmod(0o755)
-        shutil.rmtree(cls.root, ignore_errors=True)
+        cls.bed.close()
 
     def drive(self, name, config=None, start=True, installer=True):
         """A drive folder like the sample drive: start.exe, the configuration, setup.exe."""
-        folder = self.root / "drives" / name
+        folder = self.bed.root / "drives" / name
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
         if start:
@@ -90,13 +78,11 @@ class CheckDriveTest(unittest.TestCase):
 
     def check(self, folder, *options):
         """Runs the checker on the folder; returns its exit code and its lines (UTF-8 on a pipe)."""
-        windows_path = "Z:" + str(folder).replace("/", "\\")
         try:
-            result = subprocess.run(self.confine + ["wine", CHECKDRIVE, *options, windows_path], env=self.env,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            result = self.bed.wine(CHECKDRIVE, *options, self.bed.windows_path(folder), errors="strict")
         except subprocess.TimeoutExpired:
             self.fail(f"{folder.name}: the checker hangs")
-        return result.returncode, result.stdout.decode("utf-8").splitlines()
+        return result.returncode, result.stdout.splitlines()
 
     def check_unchanged(self, folder, *options):
         before = listing(folder)
@@ -224,7 +210,7 @@ class CheckDriveTest(unittest.TestCase):
                 if name == "no_drive_folder":
                     shutil.rmtree(folder)
                     folder = folder.parent / "no_drive_folder" / "TolvaDevice.Inf"
-                    expected_line = 'error: "Z:' + str(folder).replace("/", "\\") + '" is not a folder.'
+                    expected_line = 'error: "' + self.bed.windows_path(folder) + '" is not a folder.'
                     code, lines = self.check(folder)
                 else:
                     code, lines = self.check_unchanged(folder)
@@ -236,10 +222,9 @@ class CheckDriveTest(unittest.TestCase):
     def test_wrong_use_shows_the_usage(self):
         for name, arguments in [("none", []), ("two_folders", ["Z:\\", "Z:\\"]), ("unknown_option", ["--fix"])]:
             with self.subTest(name):
-                result = subprocess.run(self.confine + ["wine", CHECKDRIVE, *arguments], env=self.env,
-                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                result = self.bed.wine(CHECKDRIVE, *arguments, errors="strict")
                 self.assertEqual(2, result.returncode, name)
-                self.assertTrue(result.stdout.decode("utf-8").startswith("usage: checkdrive [--show | --installer-path] FOLDER"), name)
+                self.assertTrue(result.stdout.startswith("usage: checkdrive [--show | --installer-path] FOLDER"), name)
 
 
 if __name__ == "__main__":

@@ -54,7 +54,7 @@ class WholeRun(BedTest):
 
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         shot = self.bed.root / "splash.bmp"
-        self.assertEqual(0, self.bed.probe("shot", "Z:" + str(shot).replace("/", "\\"))["_rc"])
+        self.assertEqual(0, self.bed.probe("shot", self.bed.windows_path(shot))["_rc"])
         bmp_to_png(shot, ARTIFACTS / "splash.png")
 
         self.assertEqual([], self.bed.runs("C:\\App\\app.exe"), "the application waits for the installer")

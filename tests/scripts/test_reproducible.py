@@ -22,8 +22,8 @@ def build_copy(folder):
             target.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(ROOT / name, target)
     tree = folder / "build"
-    subprocess.run(["cmake", "-S", source, "-B", tree, "-G", "Ninja", "-DTOLVA_TESTS=OFF", "-DTOLVA_BENCH=OFF",
-                    "-DCMAKE_TOOLCHAIN_FILE=" + str(source / "cmake" / "mingw-i686-xp.cmake")],
+    subprocess.run(["cmake", "-S", source, "-B", tree, "-G", "Ninja", "-DTOLVA_LANE=shipped",
+                    "-DCMAKE_TOOLCHAIN_FILE=" + str(source / "cmake" / "mingw-i686-win32.cmake")],
                    check=True, capture_output=True)
     subprocess.run(["cmake", "--build", tree, "--target", "start"], check=True, capture_output=True)
     return (tree / "start.exe").read_bytes()

@@ -1,6 +1,5 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64: the tests, their helper programs
-# and the benchmark (posix thread model, which GoogleTest needs). The shipped start.exe is
-# built in a tree of its own with mingw-i686-xp.cmake.
+# Debian's MinGW-w64 compiler for 32-bit Windows with the posix thread model, which
+# GoogleTest needs: the tests, their helper programs and the benchmark.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -12,5 +11,3 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-set(TOLVA_SHIPPED_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/mingw-i686-xp.cmake)
