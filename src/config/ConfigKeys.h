@@ -8,6 +8,8 @@
 
 inline constexpr const wchar_t* DEVICE_SECTION = L"Device";
 inline constexpr const wchar_t* ERROR_SECTION = L"DeviceError";
+// Optional: the text shown when the installer has run and the application is still not there.
+inline constexpr const wchar_t* INSTALL_ERROR_SECTION = L"InstallError";
 
 inline constexpr const wchar_t* FORCE_KEY = L"Force";
 inline constexpr const wchar_t* VID_KEY = L"VID";
@@ -18,8 +20,8 @@ inline constexpr const wchar_t* CMD_PARAM_KEY = L"CmdParam";
 // Every key of [Device].
 inline constexpr const wchar_t* DEVICE_KEYS[] = {FORCE_KEY, VID_KEY, PID_KEY, APP_NAME_KEY, CMD_NAME_KEY, CMD_PARAM_KEY};
 
-// [DeviceError] holds an error text under each language code of the language table, and
-// under this key the text for every language without one of its own.
+// [DeviceError] and [InstallError] hold a text under each language code of the language
+// table, and under this key the text for every language without one of its own.
 inline constexpr const wchar_t* DEFAULT_TEXT_KEY = L"Default";
 
 // A value is read into a buffer of this many characters, its terminator included, so at

@@ -41,13 +41,23 @@ std::wstring LauncherConfig::GetCmdParam() const
 
 std::wstring LauncherConfig::GetDeviceErrorText(const std::wstring& languageCode) const
 {
+    return LanguageText(ERROR_SECTION, languageCode);
+}
+
+std::wstring LauncherConfig::GetInstallErrorText(const std::wstring& languageCode) const
+{
+    return LanguageText(INSTALL_ERROR_SECTION, languageCode);
+}
+
+std::wstring LauncherConfig::LanguageText(const wchar_t* section, const std::wstring& languageCode) const
+{
     std::wstring key = languageCode;
     if (!key.empty()) {
         CharLowerW(&key[0]);
     }
-    std::wstring text = ReadString(ERROR_SECTION, key.c_str());
+    std::wstring text = ReadString(section, key.c_str());
     if (text.empty()) {
-        text = ReadString(ERROR_SECTION, DEFAULT_TEXT_KEY);
+        text = ReadString(section, DEFAULT_TEXT_KEY);
     }
     return text;
 }

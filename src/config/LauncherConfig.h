@@ -24,6 +24,8 @@ public:
     std::wstring GetCmdParam() const;
     // The error text for a language code (any case), falling back to the "Default" text.
     std::wstring GetDeviceErrorText(const std::wstring& languageCode) const;
+    // The same for a failed installation, from [InstallError]; empty when the drive has none.
+    std::wstring GetInstallErrorText(const std::wstring& languageCode) const;
 
     // The device match: true when the check is off or a present disk's parent carries
     // the configured vendor and product identifiers.
@@ -38,6 +40,9 @@ public:
     const std::wstring& GetVid() const { return vid; }
 
 private:
+    // The text of a section of texts by language, or its "Default" text.
+    std::wstring LanguageText(const wchar_t* section, const std::wstring& languageCode) const;
+
     std::wstring configPath;
     bool forceCheck;
     std::wstring pid;

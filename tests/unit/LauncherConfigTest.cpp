@@ -91,6 +91,26 @@ TEST_F(LauncherConfigTest, ErrorTextFallsBackToDefault)
     EXPECT_EQ(L"DE", code) << "the caller's code stays as it was";
 }
 
+TEST_F(LauncherConfigTest, InstallErrorTextComesFromItsOwnSection)
+{
+    const struct {
+        const char* file;
+        const wchar_t* code;
+        const wchar_t* expected;
+    } cases[] = {
+        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", L"DE", L"Deutsch"},
+        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", L"JA", L"Fallback"},
+        {"[installerror]\r\nDE=Upper key\r\n", L"DE", L"Upper key"},
+        // The camera's texts are not a failed installation's.
+        {"[DeviceError]\r\nde=Kamera\r\nDefault=Camera\r\n", L"DE", L""},
+        {"[InstallError]\r\nfr=Francais\r\n", L"DE", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, Read(c.file).GetInstallErrorText(c.code)) << c.file;
+    }
+    EXPECT_EQ(L"", Read("[InstallError]\r\nde=Deutsch\r\n").GetDeviceErrorText(L"DE"));
+}
+
 TEST_F(LauncherConfigTest, LongValuesAreCutTo1999Characters)
 {
     const std::string value(2500, 'x');
