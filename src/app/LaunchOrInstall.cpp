@@ -1,8 +1,26 @@
 #include "app/LaunchOrInstall.h"
 
+#include "config/CurrentLanguage.h"
 #include "config/InstalledApp.h"
+#include "config/LauncherConfig.h"
 #include "launch/InstallerCommand.h"
 #include "splash/SplashWindow.h"
+
+namespace {
+
+// The drive's text for a failed installation, in the user's language; a drive without one
+// shows nothing.
+void TellInstallationFailed()
+{
+    const LauncherConfig config;
+    const std::wstring text = config.GetInstallErrorText(GetCurrentLanguage());
+    if (!text.empty()) {
+        const std::wstring caption = config.GetAppName();
+        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR);
+    }
+}
+
+} // namespace
 
 void LaunchOrInstall(int showCommand)
 {
@@ -22,17 +40,27 @@ void RunSplash(int showCommand)
         return;
     }
     ShowWindow(window, showCommand);
-    splash.RunMessageLoop(InstallWorker);
+    InstallWork work{&splash};
+    splash.RunMessageLoop(InstallWorker, &work);
+    // The splash is closed by now: the box is not hidden under it.
+    if (work.failureToTell) {
+        TellInstallationFailed();
+    }
 }
 
-DWORD WINAPI InstallWorker(LPVOID splashWindow)
+DWORD WINAPI InstallWorker(LPVOID parameter)
 {
+    auto* work = static_cast<InstallWork*>(parameter);
     InstalledApp app;
     // The application may have been installed since the main thread looked.
-    if (!app.IsInstalled()) {
-        InstallerCommand().Run();
+    if (app.IsInstalled()) {
+        app.LaunchApp();
+    } else {
+        const InstallerRun run = InstallerCommand().Run();
+        OutputDebugStringW(InstallerDebugLine(run).c_str());
+        app.LaunchApp();
+        work->failureToTell = !app.IsInstalled() && IsFailureToTell(run);
     }
-    app.LaunchApp();
-    static_cast<SplashWindow*>(splashWindow)->ReportWorkDone();
+    work->splash->ReportWorkDone();
     return 0;
 }

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+
+class SplashWindow;
+
 // Starts the installed application at once, or shows the splash while a worker thread
 // installs the software and then starts it.
 void LaunchOrInstall(int showCommand);
@@ -9,6 +13,13 @@ void LaunchOrInstall(int showCommand);
 // The splash run on the main thread.
 void RunSplash(int showCommand);
 
+// What the splash run shares with its worker: the window to report to, and what the worker
+// found, written before it reports.
+struct InstallWork {
+    SplashWindow* splash;
+    std::atomic<bool> failureToTell{false};
+};
+
 // The worker thread: installer (when still needed), application, report. Its parameter
-// is the splash window object.
-DWORD WINAPI InstallWorker(LPVOID splashWindow);
+// is the InstallWork of the splash run.
+DWORD WINAPI InstallWorker(LPVOID work);

@@ -5,6 +5,7 @@
 #include <setupapi.h>
 #include <shellapi.h>
 #include <cfgmgr32.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -20,7 +21,8 @@
     X(L"setupapi.dll", SetupDiGetDeviceInterfaceDetailW, 24, FALSE)              \
     X(L"setupapi.dll", SetupDiDestroyDeviceInfoList, 4, FALSE)                   \
     X(L"setupapi.dll", CM_Get_Parent, 12, CR_FAILURE)                            \
-    X(L"setupapi.dll", CM_Get_Device_IDW, 16, CR_FAILURE)
+    X(L"setupapi.dll", CM_Get_Device_IDW, 16, CR_FAILURE)                        \
+    X(L"psapi.dll", GetModuleFileNameExW, 16, DWORD(0))
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include "common/ProgramFolder.h"
 #include "common/WaitCursor.h"
+#include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
+#include "launch/InstallationJob.h"
 #include "launch/ProcessLauncher.h"
 #include "launch/WindowsVersion.h"
 
@@ -14,7 +16,7 @@
 #define ERROR_ELEVATION_REQUIRED 740L
 #endif
 
-bool InstallerCommand::Run()
+InstallerRun InstallerCommand::Run()
 {
     WaitCursor waitCursor;
     const std::wstring folder = ProgramFolder();
@@ -25,26 +27,42 @@ bool InstallerCommand::Run()
     // that the launcher would wait for in place of an installer.
     const DWORD attributes = GetFileAttributesW(installer.GetPath().c_str());
     if (cmdName.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
-        return false;
+        InstallerRun none;
+        none.report.error = ERROR_FILE_NOT_FOUND;
+        return none;
     }
     const std::wstring parameters = config.GetCmdParam();
 
+    InstallationJob job([] {
+        InstalledApp app;
+        app.IsInstalled();
+        return app.GetAppPath();
+    });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);
+    launcher.SetJob(&job);
     // Before Vista the installer is created directly, so that it runs in its own folder.
     return LaunchInstaller(launcher, IsWindowsMajorAbove5());
 }
 
-bool LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
+InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
 {
-    if (throughShell) {
-        return launcher.LaunchWithShell();
+    InstallerRun run;
+    if (!throughShell) {
+        run.started = launcher.LaunchWithCreateProcess();
+        run.report = launcher.GetReport();
+        // Windows in XP compatibility mode takes this way too, but process creation cannot
+        // raise an installer that asks for administrator rights, nor open a package; the
+        // shell can.
+        const DWORD error = run.report.error;
+        if (run.started || (error != ERROR_ELEVATION_REQUIRED && error != ERROR_BAD_EXE_FORMAT)) {
+            return run;
+        }
+        launcher.RunShellInOwnFolder();
     }
-    if (launcher.LaunchWithCreateProcess()) {
-        return true;
-    }
-    // Windows in XP compatibility mode takes this way too, but process creation cannot
-    // raise an installer that asks for administrator rights; the shell can.
-    return GetLastError() == ERROR_ELEVATION_REQUIRED && launcher.LaunchWithShell();
+    run.askedTheShell = true;
+    run.started = launcher.LaunchWithShell();
+    run.report = launcher.GetReport();
+    return run;
 }

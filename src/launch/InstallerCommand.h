@@ -1,15 +1,19 @@
 #pragma once
 
+#include "launch/InstallerRun.h"
+
 class ProcessLauncher;
 
-// Runs the camera software's installer from the launcher's folder, hidden, and waits for it.
+// Runs the camera software's installer from the launcher's folder, hidden, and waits for it
+// and for every process it starts.
 class InstallerCommand {
 public:
-    // True when the installer was started; it has ended by the time this returns.
-    bool Run();
+    // How the run went; the installation has ended by the time this returns.
+    InstallerRun Run();
 };
 
 // Starts the installer as the launcher is set up: through the shell, or else by process
-// creation, which falls back to the shell when Windows says the installer needs rights that
-// only the shell can ask for. True when it was started.
-bool LaunchInstaller(ProcessLauncher& launcher, bool throughShell);
+// creation, which falls back to the shell, in the installer's own folder, when Windows says
+// the installer needs rights that only the shell can ask for, or is no program at all (a
+// Windows Installer package, which the shell opens with its program).
+InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell);

@@ -2,21 +2,39 @@
 
 #include "common/UniqueHandle.h"
 #include "launch/FilePath.h"
+#include "launch/InstallationJob.h"
 #include "launch/PathText.h"
-
-#include <shellapi.h>
 
 #include <vector>
 
 decltype(&::CreateProcessW) CreateProcessForLaunch = ::CreateProcessW;
+
+namespace {
+
+// The shell's function is bound at its first call (app/SystemDlls.cpp): it is called through
+// its import slot, never taken by address.
+BOOL WINAPI ShellExecuteThroughImport(SHELLEXECUTEINFOW* info)
+{
+    return ShellExecuteExW(info);
+}
+
+} // namespace
+
+decltype(&::ShellExecuteExW) ShellExecuteForLaunch = ShellExecuteThroughImport;
 
 ProcessLauncher::ProcessLauncher(const wchar_t* path, const wchar_t* parameters)
     : programPath(TextOrEmpty(path)), parameters(TextOrEmpty(parameters))
 {
 }
 
+void ProcessLauncher::RunShellInOwnFolder()
+{
+    shellFolder = FilePath(programPath.c_str()).GetFolder();
+}
+
 bool ProcessLauncher::LaunchWithShell()
 {
+    report = {};
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     // No SEE_MASK_FLAG_NO_UI: the shell may tell the user why a start failed.
@@ -24,18 +42,26 @@ bool ProcessLauncher::LaunchWithShell()
     info.lpVerb = L"open";
     info.lpFile = programPath.c_str();
     info.lpParameters = parameters.c_str();
+    info.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
     info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
 
-    const bool started = ShellExecuteExW(&info) != FALSE;
-    UniqueKernelHandle process(started ? info.hProcess : nullptr);
-    if (process && wait) {
-        WaitForSingleObject(process.get(), INFINITE);
+    const bool started = ShellExecuteForLaunch(&info) != FALSE;
+    if (!started) {
+        report.error = GetLastError();
+        return false;
     }
-    return started;
+    UniqueKernelHandle process(info.hProcess);
+    report.processSeen = static_cast<bool>(process);
+    if (process && wait) {
+        // The process runs already: what it started before it went into the job is not waited for.
+        WaitForProcess(process.get(), job != nullptr && job->Adopt(process.get()));
+    }
+    return true;
 }
 
 bool ProcessLauncher::LaunchWithCreateProcess()
 {
+    report = {};
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USEPOSITION | STARTF_USESTDHANDLES;
@@ -50,16 +76,39 @@ bool ProcessLauncher::LaunchWithCreateProcess()
     std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
     commandLine.push_back(L'\0');
 
+    // Into the job before it runs, so that every process it starts is in the job too.
+    const bool intoJob = wait && job != nullptr;
     PROCESS_INFORMATION created = {};
     if (!CreateProcessForLaunch(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(), &startup,
-                                &created)) {
+                                CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS | (intoJob ? CREATE_SUSPENDED : 0), nullptr,
+                                folder.c_str(), &startup, &created)) {
+        report.error = GetLastError();
         return false;
     }
     UniqueKernelHandle process(created.hProcess);
     UniqueKernelHandle thread(created.hThread);
+    report.processSeen = true;
+    const bool adopted = intoJob && job->Adopt(process.get());
+    if (intoJob) {
+        ResumeThread(thread.get());
+    }
     if (wait) {
-        WaitForSingleObject(process.get(), INFINITE);
+        WaitForProcess(process.get(), adopted);
     }
     return true;
+}
+
+void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
+{
+    report.wholeTreeWatched = adopted && job->WaitForEnd();
+    // Once the whole installation is over, the first process has ended unless it is the
+    // application itself, which is not waited for.
+    if (!report.wholeTreeWatched) {
+        WaitForSingleObject(process, INFINITE);
+    }
+    DWORD exitCode = STILL_ACTIVE;
+    if (GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) {
+        report.exitCodeKnown = true;
+        report.exitCode = exitCode;
+    }
 }

@@ -53,23 +53,25 @@ void CentreOnWorkArea(HWND window)
     SetWindowPos(window, nullptr, origin.x, origin.y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
+BOOL CALLBACK CollectWindow(HWND handle, LPARAM list)
 {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    TopWindow window = {handle, IsWindowVisible(handle) != FALSE, IsIconic(handle) != FALSE, {0, 0, 0, 0},
+                        static_cast<DWORD>(GetWindowLongW(handle, GWL_STYLE)),
+                        static_cast<DWORD>(GetWindowLongW(handle, GWL_EXSTYLE))};
+    RECT rect = {};
+    if (GetWindowRect(handle, &rect)) {
+        window.rect = {rect.left, rect.top, rect.right, rect.bottom};
+    }
+    reinterpret_cast<std::vector<TopWindow>*>(list)->push_back(window);
     return TRUE;
 }
 
 // Top-level windows, topmost first.
-std::vector<HWND> TopLevelWindows()
+std::vector<TopWindow> TopLevelWindows()
 {
-    std::vector<HWND> windows;
+    std::vector<TopWindow> windows;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
-}
-
-bool WaitsForUser(HWND window)
-{
-    return IsWindowVisible(window) && (GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
 }
 
 } // namespace
@@ -139,17 +141,18 @@ bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
         KillTimer(window, ANIMATION_TIMER_ID);
         KillTimer(window, WINDOW_WATCH_TIMER_ID);
         PostQuitMessage(0);
+        result = WORK_DONE_TAKEN;
         return true;
     default:
         return false;
     }
 }
 
-void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker)
+void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker, void* workerParameter)
 {
     loopThreadId = GetCurrentThreadId();
     StartWatchingWindows(GetHwnd());
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, worker, this, CREATE_SUSPENDED, nullptr));
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, worker, workerParameter, CREATE_SUSPENDED, nullptr));
     if (thread) {
         ResumeThread(thread.get());
         thread.reset();
@@ -167,9 +170,9 @@ void SplashWindow::RunMessageLoop(LPTHREAD_START_ROUTINE worker)
 void SplashWindow::StartWatchingWindows(HWND window)
 {
     windowsBeforeWork.clear();
-    for (HWND shown : TopLevelWindows()) {
-        if (IsWindowVisible(shown)) {
-            windowsBeforeWork.push_back(shown);
+    for (const TopWindow& shown : TopLevelWindows()) {
+        if (shown.visible) {
+            windowsBeforeWork.push_back(shown.handle);
         }
     }
     SetTimer(window, WINDOW_WATCH_TIMER_ID, WINDOW_WATCH_PERIOD_MS, nullptr);
@@ -177,7 +180,9 @@ void SplashWindow::StartWatchingWindows(HWND window)
 
 void SplashWindow::StepBehindWaitingWindows(HWND window)
 {
-    const HWND waiting = WindowToStepBehind(TopLevelWindows(), window, windowsBeforeWork, WaitsForUser);
+    const std::vector<TopWindow> windows = TopLevelWindows();
+    ForgetHiddenWindows(windowsBeforeWork, windows);
+    const HWND waiting = WindowToStepBehind(windows, window, windowsBeforeWork);
     if (waiting == nullptr) {
         return;
     }
@@ -194,10 +199,11 @@ void SplashWindow::ReportWorkDone()
     // the main thread may release this object.
     const HWND window = GetHwnd();
     const DWORD loopThread = loopThreadId;
-    SendMessageW(window, WM_WORK_DONE, 0, 0);
-    // The window may have been closed early (a device removal) or just now, so the
-    // message above found no handler; the loop must still end.
-    PostThreadMessageW(loopThread, WM_QUIT, 0, 0);
+    // The window may have been closed early (a device removal) or just now, so that no
+    // handler took the report and posted the quit; the loop must still end, once.
+    if (window == nullptr || SendMessageW(window, WM_WORK_DONE, 0, 0) != WORK_DONE_TAKEN) {
+        PostThreadMessageW(loopThread, WM_QUIT, 0, 0);
+    }
 }
 
 void SplashWindow::PaintSplash(HDC target)

@@ -8,6 +8,8 @@
 
 // Sent by the install worker when its work is over.
 constexpr UINT WM_WORK_DONE = WM_USER + 10;
+// The window's answer to WM_WORK_DONE: it took the report and ends the loop itself.
+constexpr LRESULT WORK_DONE_TAKEN = 1;
 constexpr UINT_PTR ANIMATION_TIMER_ID = 100;
 constexpr UINT ANIMATION_PERIOD_MS = 10;
 constexpr UINT_PTR WINDOW_WATCH_TIMER_ID = 101;
@@ -27,10 +29,11 @@ public:
     // timer running; null when the window cannot be made.
     HWND CreateSplash();
 
-    // Starts the worker on this object and runs the thread's messages until the quit
-    // message, then closes the window. Without a worker there is no loop. While the loop
-    // runs, a window that shows and would wait for the user under the splash is put above it.
-    void RunMessageLoop(LPTHREAD_START_ROUTINE worker);
+    // Starts the worker with its parameter (which lets it reach this object to report) and
+    // runs the thread's messages until the quit message, then closes the window. Without a
+    // worker there is no loop. While the loop runs, a window that shows and would wait for
+    // the user under the splash is put above it.
+    void RunMessageLoop(LPTHREAD_START_ROUTINE worker, void* workerParameter);
 
     // Called by the worker when its work is over: stops the animation and ends the loop,
     // also when the window was closed early. The object may be gone once this returns.
@@ -58,7 +61,8 @@ private:
     UniqueBitmap backgroundBitmap;
     UniqueBitmap blockBitmap;
     int blockPosition = 0;
-    // The visible top-level windows when the work started: the user's own, left where they are.
+    // The visible top-level windows when the work started: the user's own, left where they
+    // are while they stay shown.
     std::vector<HWND> windowsBeforeWork;
     std::atomic<DWORD> loopThreadId{0};
 };

@@ -10,6 +10,11 @@
 //   window=TEXT  show a window (class "TolvaStandIn") with TEXT and the camera drive it was given
 //   msgbox=TEXT  ask TEXT in a message box (caption "Stand-in") and wait for the answer
 //   load=NAME    load the DLL NAME by its bare name, as a program on the drive may
+//   start=PATH   start the program at PATH (without waiting for it), as an installer's
+//                starter starts the real installer, or an installer the installed application
+//   page=TEXT    show a page of its own drawing (class "TolvaStandInPage": a borderless popup
+//                in the middle of the screen, no caption) and wait until it is closed
+//   minimized=TEXT  show a captioned window minimised and wait until it is closed
 #include <windows.h>
 
 #include <string>
@@ -144,27 +149,50 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Shows a window of the class with the text and runs its messages until it is closed.
+void ShowWindowUntilClosed(const wchar_t* className, const std::wstring& text, DWORD style, int x, int y, int width,
+                           int height, int showCommand)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = StandInProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, className, text.c_str(), style, x, y, width, height, nullptr, nullptr,
+                                        windowClass.hInstance, nullptr);
+    // Windows takes the first show command from how the program was started (hidden, for an
+    // installer); a real installer's page shows all the same when it asks again.
+    ShowWindow(window, showCommand);
+    ShowWindow(window, showCommand);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void StartProgram(const std::wstring& path)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION created = {};
+    std::wstring commandLine = L"\"" + path + L"\"";
+    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &created)) {
+        CloseHandle(created.hThread);
+        CloseHandle(created.hProcess);
+    }
+}
+
 void ShowTextWindow(const std::wstring& text)
 {
     const std::wstring command = GetCommandLineW();
     const std::size_t device = command.find(L"/DEVICE:");
     const std::wstring drive = device == std::wstring::npos ? L"(none given)" : command.substr(device + 8);
     windowText = L"\r\n" + text + L"\r\n\r\nCamera drive: " + drive;
-
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = StandInProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = L"TolvaStandIn";
-    RegisterClassW(&windowClass);
-    CreateWindowExW(0, L"TolvaStandIn", text.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 560, 220, nullptr,
-                    nullptr, windowClass.hInstance, nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    ShowWindowUntilClosed(L"TolvaStandIn", text, WS_OVERLAPPEDWINDOW, 200, 200, 560, 220, SW_SHOW);
 }
 
 } // namespace
@@ -191,9 +219,27 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!question.empty()) {
         MessageBoxW(nullptr, question.c_str(), L"Stand-in", MB_OKCANCEL | MB_ICONQUESTION);
     }
+    const std::wstring start = Setting(self, L"start");
+    if (!start.empty()) {
+        StartProgram(start);
+    }
     const std::wstring window = Setting(self, L"window");
     if (!window.empty()) {
         ShowTextWindow(window);
+    }
+    const std::wstring page = Setting(self, L"page");
+    if (!page.empty()) {
+        windowText = page;
+        const int width = 500;
+        const int height = 300;
+        ShowWindowUntilClosed(L"TolvaStandInPage", page, WS_POPUP | WS_BORDER,
+                              (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+                              width, height, SW_SHOW);
+    }
+    const std::wstring minimized = Setting(self, L"minimized");
+    if (!minimized.empty()) {
+        windowText = minimized;
+        ShowWindowUntilClosed(L"TolvaStandIn", minimized, WS_OVERLAPPEDWINDOW, 600, 400, 560, 220, SW_SHOWMINNOACTIVE);
     }
     if (Setting(self, L"crash") == L"1") {
         *static_cast<volatile int*>(nullptr) = 1;

@@ -1,6 +1,8 @@
 #include "ScratchFolder.h"
 #include "StandInProgram.h"
 
+#include "common/UniqueHandle.h"
+#include "launch/InstallationJob.h"
 #include "launch/InstallerCommand.h"
 #include "launch/ProcessLauncher.h"
 
@@ -115,11 +117,15 @@ TEST_F(ProcessLauncherTest, MissingProgramFailsAtOnceWithoutABox)
     ProcessLauncher launcher(folder.File(L"missing.exe").c_str(), L"/S");
     launcher.SetHidden(true);
     launcher.SetWait(true);
-    EXPECT_FALSE(LaunchInstaller(launcher, false));
+    const InstallerRun run = LaunchInstaller(launcher, false);
+    EXPECT_FALSE(run.started);
+    EXPECT_FALSE(run.askedTheShell);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), run.report.error) << "the error of the failed call, kept";
     EXPECT_EQ(0, answerer.Answered()) << "process creation tells nobody; only the shell shows a box";
 }
 
-// Stands in for CreateProcessW where Windows refuses a program: Wine never asks for elevation.
+// Stand in for CreateProcessW and ShellExecuteExW where Windows refuses a program: Wine never
+// asks for elevation, and its shell knows no user who declines.
 DWORD injectedError = 0;
 int creationAttempts = 0;
 
@@ -131,7 +137,27 @@ BOOL WINAPI RefusedCreateProcess(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECUR
     return FALSE;
 }
 
-TEST_F(ProcessLauncherTest, ElevationRefusedByProcessCreationGoesThroughTheShell)
+BOOL WINAPI DeclinedShellExecute(SHELLEXECUTEINFOW*)
+{
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
+}
+
+// Puts a function in place of a launch seam for one scope, and back however the scope ends.
+template <typename Function>
+class SeamReplaced {
+public:
+    SeamReplaced(Function& seam, Function replacement) : seam(seam), original(seam) { seam = replacement; }
+    ~SeamReplaced() { seam = original; }
+    SeamReplaced(const SeamReplaced&) = delete;
+    SeamReplaced& operator=(const SeamReplaced&) = delete;
+
+private:
+    Function& seam;
+    Function original;
+};
+
+TEST_F(ProcessLauncherTest, RefusedProcessCreationGoesThroughTheShellInTheInstallersFolder)
 {
     const struct {
         const char* name;
@@ -139,11 +165,12 @@ TEST_F(ProcessLauncherTest, ElevationRefusedByProcessCreationGoesThroughTheShell
         bool started;
     } cases[] = {
         {"elevation_required", 740, true},
+        // A Windows Installer package, or any file that is not a program: the shell opens it.
+        {"not_a_program", ERROR_BAD_EXE_FORMAT, true},
         {"access_denied", ERROR_ACCESS_DENIED, false},
         {"file_not_found", ERROR_FILE_NOT_FOUND, false},
     };
-    const auto realCreateProcess = CreateProcessForLaunch;
-    CreateProcessForLaunch = RefusedCreateProcess;
+    const SeamReplaced<decltype(CreateProcessForLaunch)> refused(CreateProcessForLaunch, RefusedCreateProcess);
     int index = 0;
     for (const auto& c : cases) {
         const StandInProgram program(folder, L"setup" + std::to_wstring(++index) + L".exe", "sleep=300\r\n");
@@ -153,26 +180,92 @@ TEST_F(ProcessLauncherTest, ElevationRefusedByProcessCreationGoesThroughTheShell
         injectedError = c.error;
         creationAttempts = 0;
         const DWORD start = GetTickCount();
-        EXPECT_EQ(c.started, LaunchInstaller(launcher, false)) << c.name;
-        if (c.started) {
-            EXPECT_GE(GetTickCount() - start, 300u) << c.name << ": waited for";
-        }
+        const InstallerRun run = LaunchInstaller(launcher, false);
+        EXPECT_EQ(c.started, run.started) << c.name;
+        EXPECT_EQ(c.started, run.askedTheShell) << c.name;
         EXPECT_EQ(1, creationAttempts) << c.name;
         const auto runs = program.Runs();
         ASSERT_EQ(c.started ? 1u : 0u, runs.size()) << c.name;
         if (c.started) {
+            EXPECT_GE(GetTickCount() - start, 300u) << c.name << ": waited for";
             EXPECT_EQ("/S", runs[0].at("arg1")) << c.name;
             EXPECT_EQ("0", runs[0].at("show")) << c.name << ": hidden";
+            EXPECT_EQ(Narrow(folder.Path()), runs[0].at("cwd")) << c.name << ": in the installer's own folder";
+        } else {
+            EXPECT_EQ(c.error, run.report.error) << c.name << ": the error of the failed creation, kept";
         }
     }
     creationAttempts = 0;
     const StandInProgram program(folder, L"shell.exe");
     ProcessLauncher launcher(program.Path().c_str(), L"/S");
     launcher.SetWait(true);
-    EXPECT_TRUE(LaunchInstaller(launcher, true));
+    EXPECT_TRUE(LaunchInstaller(launcher, true).started);
     EXPECT_EQ(0, creationAttempts) << "the shell way creates no process itself";
     EXPECT_EQ(1u, program.Runs().size());
-    CreateProcessForLaunch = realCreateProcess;
+}
+
+TEST_F(ProcessLauncherTest, DeclinedElevationIsTheShellsAnswer)
+{
+    const SeamReplaced<decltype(ShellExecuteForLaunch)> declined(ShellExecuteForLaunch, DeclinedShellExecute);
+    const StandInProgram program(folder, L"setup.exe");
+    ProcessLauncher launcher(program.Path().c_str(), L"/S");
+    launcher.SetWait(true);
+    const InstallerRun run = LaunchInstaller(launcher, true);
+    EXPECT_FALSE(run.started);
+    EXPECT_TRUE(run.askedTheShell);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_CANCELLED), run.report.error);
+    EXPECT_FALSE(IsFailureToTell(run)) << "the user chose";
+}
+
+// An installer's starter that ends at once, having started the real installer, which in turn
+// starts a helper: the wait lasts until the last of them has ended.
+TEST_F(ProcessLauncherTest, AJobWaitsForEveryProcessTheInstallerStarts)
+{
+    const StandInProgram helper(folder, L"helper.exe", "sleep=1500\r\nexit=3\r\n");
+    const StandInProgram real(folder, L"real.exe", "start=" + Narrow(helper.Path()) + "\r\nsleep=300\r\n");
+    const StandInProgram starter(folder, L"starter.exe", "start=" + Narrow(real.Path()) + "\r\n");
+    for (bool throughShell : {false, true}) {
+        InstallationJob job([] { return std::wstring(); });
+        ProcessLauncher launcher(starter.Path().c_str(), L"/S");
+        launcher.SetHidden(true);
+        launcher.SetWait(true);
+        launcher.SetJob(&job);
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(throughShell ? launcher.LaunchWithShell() : launcher.LaunchWithCreateProcess());
+        EXPECT_GE(GetTickCount() - start, 1500u) << "through the shell: " << throughShell;
+        EXPECT_TRUE(launcher.GetReport().wholeTreeWatched) << "through the shell: " << throughShell;
+        EXPECT_TRUE(launcher.GetReport().exitCodeKnown);
+        EXPECT_EQ(0u, launcher.GetReport().exitCode) << "the starter's own exit code";
+    }
+    EXPECT_EQ(2u, helper.Runs().size());
+}
+
+// An installer that starts the installed application at its end: the application, which the
+// user keeps open, does not hold the wait, and nothing of the job is ended.
+TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWait)
+{
+    ScratchFolder release;
+    const std::string releaseFile = Narrow(release.File(L"release"));
+    const StandInProgram app(folder, L"app.exe", "hold=" + releaseFile + "\r\n");
+    const StandInProgram setup(folder, L"setup.exe", "store=" + Narrow(app.Path()) + "\r\nstart=" +
+                                                         Narrow(app.Path()) + "\r\n");
+    InstallationJob job([&app] { return app.Path(); });
+    ProcessLauncher launcher(setup.Path().c_str(), L"/S");
+    launcher.SetHidden(true);
+    launcher.SetWait(true);
+    launcher.SetJob(&job);
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(launcher.LaunchWithCreateProcess());
+    EXPECT_LT(GetTickCount() - start, 15000u) << "back soon after the installer ended";
+    EXPECT_TRUE(launcher.GetReport().wholeTreeWatched);
+    ASSERT_EQ(1u, app.WaitForRuns(1).size());
+    const DWORD appId = static_cast<DWORD>(std::stoul(app.Runs()[0].at("pid")));
+    UniqueKernelHandle running(OpenProcess(SYNCHRONIZE, FALSE, appId));
+    ASSERT_TRUE(running) << "the application still runs";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(running.get(), 0));
+    HANDLE file = CreateFileW(release.File(L"release").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(running.get(), 20000));
 }
 
 } // namespace

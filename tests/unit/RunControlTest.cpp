@@ -6,6 +6,7 @@
 #include "common/ModuleInstance.h"
 #include "common/ProgramFolder.h"
 #include "config/InstalledApp.h"
+#include "launch/ProcessLauncher.h"
 #include "splash/SplashWindow.h"
 
 #include <gtest/gtest.h>
@@ -71,38 +72,63 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(InstallWorkerTest, LooksAgainBeforeInstallingThenStartsTheApplication)
+BOOL WINAPI DeclinedShellExecute(SHELLEXECUTEINFOW*)
+{
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
+}
+
+TEST_F(InstallWorkerTest, LooksAgainBeforeInstallingThenStartsTheApplicationOrTellsOfAFailure)
 {
     const struct {
         const char* name;
         bool storedMeanwhile;  // after the main thread found nothing, before the worker looks
+        const char* installer;  // the stand-in installer's settings; it stores the path unless told
+        bool declined;          // the user declines to raise the installer's rights
         std::size_t installerRuns;
+        std::size_t appRuns;
+        bool failureToTell;
     } cases[] = {
-        {"not_installed", false, 1},
-        {"stored_meanwhile", true, 0},
+        {"not_installed", false, "", false, 1, 1, false},
+        {"stored_meanwhile", true, "", false, 0, 1, false},
+        {"installer_fails", false, "exit=1\r\nnostore", false, 1, 0, true},
+        {"installer_ends_with_0_storing_nothing", false, "nostore", false, 1, 0, true},
+        {"user_declines_elevation", false, "", true, 0, 0, false},
     };
+    const auto realShellExecute = ShellExecuteForLaunch;
     int index = 0;
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
         const std::wstring n = std::to_wstring(++index);
         const StandInProgram app(folder, L"app" + n + L".exe");
         const std::string appPath(app.Path().begin(), app.Path().end());
-        const StandInProgram setup(folder, L"setup" + n + L".exe", "store=" + appPath + "\r\n");
+        const std::string settings = c.installer;
+        const bool stores = settings.find("nostore") == std::string::npos;
+        const StandInProgram setup(folder, L"setup" + n + L".exe", settings + (stores ? "\r\nstore=" + appPath : "") + "\r\n");
         folder.WriteUtf16(L"TolvaDevice.Inf", L"[Device]\r\nCmdName=setup" + n + L".exe\r\nCmdParam=/S\r\n");
         if (c.storedMeanwhile) {
             StoreAppPath(app.Path());
         }
+        ShellExecuteForLaunch = c.declined ? DeclinedShellExecute : realShellExecute;
 
         SplashWindow splash;
-        EXPECT_EQ(0u, InstallWorker(&splash)) << c.name;
+        InstallWork work{&splash};
+        EXPECT_EQ(0u, InstallWorker(&work)) << c.name;
+        ShellExecuteForLaunch = realShellExecute;
         const auto installs = setup.Runs();
         ASSERT_EQ(c.installerRuns, installs.size()) << c.name;
         if (!installs.empty()) {
             EXPECT_EQ("/S", installs[0].at("arg1")) << c.name;
         }
-        const auto runs = app.WaitForRuns(1);
-        ASSERT_EQ(1u, runs.size()) << c.name;
-        EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
+        if (c.appRuns == 0) {
+            Sleep(500);
+        }
+        const auto runs = app.WaitForRuns(c.appRuns);
+        ASSERT_EQ(c.appRuns, runs.size()) << c.name;
+        if (!runs.empty()) {
+            EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
+        }
+        EXPECT_EQ(c.failureToTell, work.failureToTell.load()) << c.name;
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(SplashWindowTest, AnswersItsMessages)
 
 TEST_F(SplashWindowTest, WorkDoneStopsTheAnimationAndEndsTheLoop)
 {
-    EXPECT_EQ(0, SendMessageW(window, WM_WORK_DONE, 0, 0));
+    EXPECT_EQ(WORK_DONE_TAKEN, SendMessageW(window, WM_WORK_DONE, 0, 0));
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(0, static_cast<int>(message.wParam));
@@ -242,18 +242,28 @@ DWORD WINAPI MarkWorkerRan(LPVOID)
     return 0;
 }
 
+// A second quit message left in the queue would end the thread's next loop at once.
+bool QuitLeftOver()
+{
+    Sleep(50);
+    MSG message;
+    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+}
+
 TEST_F(SplashWindowTest, LoopEndsWhenTheWorkerReports)
 {
-    splash.RunMessageLoop(ReportAtOnce);
+    splash.RunMessageLoop(ReportAtOnce, &splash);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(nullptr, splash.GetHwnd());
+    EXPECT_FALSE(QuitLeftOver()) << "one report, one quit";
 }
 
 TEST_F(SplashWindowTest, LoopEndsWhenTheSplashWasClosedBeforeTheReport)
 {
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    splash.RunMessageLoop(CloseFirstThenReport);
+    splash.RunMessageLoop(CloseFirstThenReport, &splash);
     EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(QuitLeftOver());
 }
 
 bool IsTopmost(HWND window)
@@ -292,18 +302,19 @@ bool PumpUntil(Condition condition, DWORD timeoutMs)
 
 struct ZOrderSeen {
     HWND userWindow;  // shown before the work started
-    bool topmostBesideAPopup;
+    bool topmostBesideOthers;
     bool steppedBack;
     bool userWindowStillBelow;
 };
 ZOrderSeen seen = {};
 
-HWND WindowOverSplash(HWND splash, DWORD style, const wchar_t* title)
+// A window of another thread, over the splash or `dx` pixels to the right of its left edge.
+HWND WindowNearSplash(HWND splash, DWORD style, const wchar_t* title, int dx = 50)
 {
     RECT rect = {};
     GetWindowRect(splash, &rect);
-    return CreateWindowExW(0, L"STATIC", title, style, rect.left + 50, rect.top + 50, 300, 150, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"STATIC", title, style, rect.left + dx, rect.top + 50, 300, 150, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 // The worker shows what an installer may show, as the splash's thread runs its loop.
@@ -311,16 +322,19 @@ DWORD WINAPI ShowWindowsBeneathTheSplash(LPVOID parameter)
 {
     auto* splash = static_cast<SplashWindow*>(parameter);
     const HWND window = splash->GetHwnd();
-    // A popup without a caption (a tooltip, a toast) asks nothing.
-    const HWND popup = WindowOverSplash(window, WS_POPUP | WS_BORDER | WS_VISIBLE, L"");
+    // Neither a minimised window nor one beside the splash waits beneath it.
+    const HWND minimised = WindowNearSplash(window, WS_OVERLAPPEDWINDOW | WS_MINIMIZE | WS_VISIBLE, L"Minimised");
+    const HWND beside = WindowNearSplash(window, WS_POPUP | WS_VISIBLE, L"", 2000);
     PumpUntil([] { return false; }, 5 * WINDOW_WATCH_PERIOD_MS);
-    seen.topmostBesideAPopup = IsTopmost(window);
+    seen.topmostBesideOthers = IsTopmost(window) && IsIconic(minimised);
 
-    const HWND box = WindowOverSplash(window, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, L"Question");
-    seen.steppedBack = PumpUntil([&] { return !IsTopmost(window) && IsAbove(box, window); }, 5000);
+    // A page of an installer's own drawing: no caption, no border.
+    const HWND page = WindowNearSplash(window, WS_POPUP | WS_VISIBLE, L"");
+    seen.steppedBack = PumpUntil([&] { return !IsTopmost(window) && IsAbove(page, window); }, 5000);
     seen.userWindowStillBelow = IsAbove(window, seen.userWindow);
-    DestroyWindow(box);
-    DestroyWindow(popup);
+    DestroyWindow(page);
+    DestroyWindow(beside);
+    DestroyWindow(minimised);
     splash->ReportWorkDone();
     return 0;
 }
@@ -331,15 +345,15 @@ TEST_F(SplashWindowTest, StepsBackUnderAWindowThatShowsBeneathIt)
     seen = {};
     // Shown without activation: a window that the X server activates a moment later would
     // come to the top by itself.
-    seen.userWindow = WindowOverSplash(window, WS_OVERLAPPEDWINDOW, L"The user's own window");
+    seen.userWindow = WindowNearSplash(window, WS_OVERLAPPEDWINDOW, L"The user's own window");
     ShowWindow(seen.userWindow, SW_SHOWNOACTIVATE);
     ASSERT_TRUE(IsAbove(window, seen.userWindow));
     ASSERT_TRUE(IsTopmost(window));
 
-    splash.RunMessageLoop(ShowWindowsBeneathTheSplash);
+    splash.RunMessageLoop(ShowWindowsBeneathTheSplash, &splash);
     DestroyWindow(seen.userWindow);
-    EXPECT_TRUE(seen.topmostBesideAPopup) << "the user's window and a popup without a caption leave it on top";
-    EXPECT_TRUE(seen.steppedBack) << "a captioned window showing beneath it comes above it, no longer topmost";
+    EXPECT_TRUE(seen.topmostBesideOthers) << "the user's window, a minimised one and one beside it leave it on top";
+    EXPECT_TRUE(seen.steppedBack) << "a borderless page showing beneath it comes above it, no longer topmost";
     EXPECT_TRUE(seen.userWindowStillBelow) << "it steps back only under the new window";
 }
 
@@ -356,7 +370,7 @@ TEST_F(SplashWindowTest, WithoutAWorkerThreadTheSplashCloses)
             reserved.push_back(block);
         }
     }
-    splash.RunMessageLoop(MarkWorkerRan);
+    splash.RunMessageLoop(MarkWorkerRan, &splash);
     for (void* block : reserved) {
         VirtualFree(block, 0, MEM_RELEASE);
     }
