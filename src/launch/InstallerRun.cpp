@@ -4,6 +4,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// Written out by hand: the runtime's formatting would add imports to the launcher.
+std::wstring Decimal(DWORD value)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+} // namespace
+
 bool IsFailureToTell(const InstallerRun& run)
 {
     if (!run.started) {
@@ -21,10 +36,10 @@ std::wstring InstallerDebugLine(const InstallerRun& run)
 {
     const std::wstring prefix = L"start.exe: the installer ";
     if (!run.started) {
-        return prefix + L"did not start, error " + std::to_wstring(run.report.error) + L"\n";
+        return prefix + L"did not start, error " + Decimal(run.report.error) + L"\n";
     }
     if (run.report.exitCodeKnown) {
-        return prefix + L"ended with exit code " + std::to_wstring(run.report.exitCode) + L"\n";
+        return prefix + L"ended with exit code " + Decimal(run.report.exitCode) + L"\n";
     }
     if (!run.report.processSeen) {
         return prefix + L"was started without a process to wait for\n";

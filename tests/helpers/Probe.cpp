@@ -3,6 +3,8 @@
 //                                   class of a visible window above it that covers part of it
 //                                   (covered_by, empty when the user sees all of it); press OK
 //   probe nobox MS                  exit 1 if a message box appears within MS
+//   probe window CLASS TIMEOUT_MS [keep]  wait for a visible window of CLASS; print covered_by as
+//                                   for a box, and whether it is minimised; close it
 //   probe splash TIMEOUT_MS         wait for the visible splash; print its class, title, geometry, styles
 //   probe strip                     read the strip from the screen twice; print whether it moved and its colour
 //   probe shot FILE.bmp [CLASS]     save the splash (or the first visible window of CLASS) from the screen
@@ -135,20 +137,39 @@ std::wstring ClassName(HWND window)
     return name;
 }
 
+// A user needs a moment to notice a window; the launcher gets as long to uncover it.
+void PrintCover(HWND window)
+{
+    Sleep(100);
+    HWND cover = CoveringWindow(window);
+    for (int i = 0; cover != nullptr && i < 40; ++i) {
+        Sleep(50);
+        cover = CoveringWindow(window);
+    }
+    Print("covered_by", ClassName(cover));
+}
+
+int WindowProbe(const wchar_t* className, DWORD timeoutMs, bool close)
+{
+    HWND window = WaitForVisible(className, timeoutMs);
+    if (window == nullptr) {
+        return 1;
+    }
+    PrintCover(window);
+    PrintNumber("iconic", IsIconic(window) ? 1 : 0);
+    if (close) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}
+
 int MessageBoxProbe(DWORD timeoutMs, bool press)
 {
     HWND box = WaitForVisible(L"#32770", timeoutMs);
     if (box == nullptr) {
         return 1;
     }
-    Sleep(100);
-    // A user needs a moment to notice a box; the launcher gets as long to uncover it.
-    HWND cover = CoveringWindow(box);
-    for (int i = 0; cover != nullptr && i < 40; ++i) {
-        Sleep(50);
-        cover = CoveringWindow(box);
-    }
-    Print("covered_by", ClassName(cover));
+    PrintCover(box);
     wchar_t text[4096] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 4096);
     Print("caption", Text(box));
@@ -238,6 +259,9 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"nobox") {
         return WaitForVisible(L"#32770", number) != nullptr ? 1 : 0;
     }
+    if (command == L"window" && argc > 3) {
+        return WindowProbe(argv[2], static_cast<DWORD>(_wtoi(argv[3])), !(argc > 4 && std::wstring(argv[4]) == L"keep"));
+    }
     if (command == L"splash") {
         return SplashProbe(number);
     }
@@ -267,6 +291,6 @@ int wmain(int argc, wchar_t** argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: probe msgbox|nobox|splash|strip|shot|remove|gone ...\n");
+    std::fprintf(stderr, "usage: probe msgbox|nobox|window|splash|strip|shot|remove|gone ...\n");
     return 2;
 }

@@ -1,0 +1,154 @@
+"""The installation as the user meets it: every page above the splash, the whole installation
+waited for, a Windows Installer package on every Windows, and a failure told."""
+import shutil
+import subprocess
+import time
+import unittest
+
+from bed import BUILD, BedTest
+
+WS_EX_TOPMOST = 0x8
+APP = "C:\\App\\app.exe"
+CAPTION = "Tolva Kamera"
+GERMAN = "Die Kamerasoftware konnte nicht installiert werden."
+DEFAULT = "The camera software could not be installed."
+INSTALL_ERROR = f"[InstallError]\r\nde={GERMAN}\r\nDefault={DEFAULT}\r\n"
+
+
+class Installation(BedTest):
+    def config(self, cmd_name="setup.exe", cmd_param="/S", install_error=True):
+        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam={cmd_param}\r\n"
+                          + (INSTALL_ERROR if install_error else ""))
+
+    def xp_launcher(self):
+        """start.exe as Windows XP runs it: process creation, not the shell."""
+        self.bed.set_windows_version("start-xp.exe", "winxp")
+        (self.drive / "start.exe").rename(self.drive / "start-xp.exe")
+        return "E:\\start-xp.exe"
+
+    def assert_no_box(self, ms=1500):
+        self.assertEqual(0, self.bed.probe("nobox", ms)["_rc"], "no box")
+
+    # -- pages above the splash -------------------------------------------------------
+    def test_a_borderless_page_of_the_installer_comes_above_the_splash(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe", store=APP, page="Choose where to install")
+        self.bed.standin(APP)
+        launcher = self.bed.launch()
+        self.assertEqual(0, self.bed.probe("splash", 30000)["_rc"], "the splash is up")
+        page = self.bed.probe("window", "TolvaStandInPage", 60000)
+        self.assertEqual(0, page["_rc"], "the installer's page shows")
+        self.assertEqual("", page["covered_by"], "nothing covers the page")
+        self.assertEqual(0, self.finish(launcher), "the page was closed, the run goes on")
+        self.assert_runs(APP, 1)
+
+    def test_a_minimised_window_leaves_the_splash_on_top(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe", store=APP, minimized="Downloading")
+        self.bed.standin(APP)
+        launcher = self.bed.launch()
+        window = self.bed.probe("window", "TolvaStandIn", 60000, "keep")
+        self.assertEqual(("0", "1"), (str(window["_rc"]), window["iconic"]), "a minimised window of the installer")
+        time.sleep(1.0)
+        splash = self.bed.probe("splash", 5000)
+        self.assertEqual(0, splash["_rc"])
+        self.assertTrue(int(splash["exstyle"]) & WS_EX_TOPMOST, "still always on top")
+        self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"])
+        self.assertEqual(0, self.finish(launcher))
+        self.assert_runs(APP, 1)
+
+    # -- a Windows Installer package ----------------------------------------------------
+    def test_a_windows_installer_package_installs_on_both_ways(self):
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                shutil.copy(BUILD / "tests" / "msi-setup.msi", self.drive / "setup.msi")
+                # The package from the last way would count as installed already.
+                self.bed.wine("msiexec", "/x", "E:\\setup.msi", "/qn", timeout=180)
+                self.bed.wine("reg", "delete", "HKLM\\Software\\Vexmor\\Plurivo Tolva\\2.0", "/f")
+                self.config("setup.msi", "/qn")
+                self.bed.standin(APP)
+                launcher = self.bed.launch(exe)
+                try:
+                    code = launcher.wait(timeout=240)
+                except subprocess.TimeoutExpired:
+                    launcher.kill()
+                    self.fail("the launcher waits")
+                self.assertEqual(0, code)
+                self.assertEqual(APP, self.bed.app_path(), "installed")
+                runs = self.assert_runs(APP, 1)
+                self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
+                self.assert_no_box(500)
+
+    # -- the whole installation ---------------------------------------------------------
+    def test_a_starter_that_ends_at_once_is_followed_to_the_real_installer(self):
+        chains = [
+            ("starter", ["setup.exe", "real.exe"]),
+            ("starter_of_a_starter", ["setup.exe", "middle.exe", "real.exe"]),
+        ]
+        for name, chain in chains:
+            with self.subTest(name):
+                self.setUp()
+                self.config()
+                for program, started in zip(chain, chain[1:]):
+                    self.bed.standin("E:\\" + program, start="E:\\" + started)
+                self.bed.standin("E:\\real.exe", sleep=4000, store=APP)
+                self.bed.standin(APP)
+                launcher = self.bed.launch()
+                self.assertTrue(self.bed.wait_until(lambda: self.bed.runs("E:\\real.exe"), 60), "the real installer runs")
+                time.sleep(1.0)
+                self.assertEqual(0, self.bed.probe("splash", 1000)["_rc"], "the splash stays while it runs")
+                self.assertEqual([], self.bed.runs(APP), "no application before the real installer ended")
+                self.assertEqual(0, self.finish(launcher))
+                self.assert_runs(APP, 1)
+                self.assert_no_box()
+
+    def test_an_installer_that_starts_the_application_itself(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe", store=APP, start=APP)
+        self.bed.standin(APP, window="Camera software")
+        launcher = self.bed.launch()
+        self.assertEqual(0, self.finish(launcher, 60), "the application it started does not hold the launcher")
+        # The launcher starts the application once more, as after every installation.
+        self.assert_runs(APP, 2)
+        for _ in range(2):
+            self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"], "the application keeps running")
+
+    # -- a failed installation ----------------------------------------------------------
+    def test_a_failed_installation_is_told_in_the_users_language(self):
+        for name, lc_all, text in [("german", "de_DE.UTF-8", GERMAN), ("falls_back_to_default", "fr_FR.UTF-8", DEFAULT)]:
+            with self.subTest(name):
+                self.setUp()
+                self.config()
+                self.bed.standin("E:\\setup.exe", exit=1)  # stores nothing
+                self.bed.standin(APP)
+                launcher = self.bed.launch(lc_all=lc_all)
+                box = self.bed.probe("msgbox", 60000, "keep")
+                self.assertEqual(0, box["_rc"], "a box")
+                self.assertEqual((CAPTION, text), (box["caption"], box["text"]))
+                self.assertEqual("", box["covered_by"])
+                self.assertEqual(0, self.bed.probe("gone", 0)["_rc"], "the splash has closed before the box")
+                self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"])
+                self.assertEqual(0, self.finish(launcher))
+                self.assert_runs(APP, 0)
+
+    def test_no_box_without_the_section(self):
+        self.config(install_error=False)
+        self.bed.standin("E:\\setup.exe", exit=1)
+        launcher = self.bed.launch()
+        self.assertEqual(0, self.finish(launcher))
+        self.assert_no_box()
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
+
+    def test_a_missing_installer_before_vista_is_told(self):
+        self.config("missing.exe")
+        launcher = self.bed.launch(self.xp_launcher())
+        box = self.bed.probe("msgbox", 60000)
+        self.assertEqual(0, box["_rc"], "nothing else tells the user")
+        self.assertEqual((CAPTION, DEFAULT), (box["caption"], box["text"]))
+        self.assertEqual(0, self.finish(launcher))
+
+
+if __name__ == "__main__":
+    unittest.main()
