@@ -1,7 +1,6 @@
 """The installation as the user meets it: every page above the splash, the whole installation
 waited for, a Windows Installer package on every Windows, and a failure told."""
 import shutil
-import subprocess
 import time
 import unittest
 
@@ -69,13 +68,7 @@ class Installation(BedTest):
                 self.bed.wine("reg", "delete", "HKLM\\Software\\Vexmor\\Plurivo Tolva\\2.0", "/f")
                 self.config("setup.msi", "/qn")
                 self.bed.standin(APP)
-                launcher = self.bed.launch(exe)
-                try:
-                    code = launcher.wait(timeout=240)
-                except subprocess.TimeoutExpired:
-                    launcher.kill()
-                    self.fail("the launcher waits")
-                self.assertEqual(0, code)
+                self.assertEqual(0, self.finish(self.bed.launch(exe), 240))
                 self.assertEqual(APP, self.bed.app_path(), "installed")
                 runs = self.assert_runs(APP, 1)
                 self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
