@@ -136,7 +136,7 @@ class HeaderAndManifest(unittest.TestCase):
             ("no Common Controls dependency", launcher_with(manifest_edited(r"<dependency>.*</dependency>")),
              "its manifest lacks the dependency on Microsoft.Windows.Common-Controls version 6.0.0.0"),
             ("Common Controls 5", launcher_with(manifest_edited(r'"6\.0\.0\.0"', '"5.8.0.0"')),
-             'its manifest\'s dependency on Microsoft.Windows.Common-Controls has version="5.8.0.0", must be "6.0.0.0"'),
+             'dependency on Microsoft.Windows.Common-Controls has version="5.8.0.0", must be "6.0.0.0"'),
             ("Common Controls of another publisher", launcher_with(manifest_edited(r"6595b641", "00000000")),
              'has publicKeyToken="0000000044ccf1df", must be "6595b64144ccf1df"'),
             ("no asInvoker", launcher_with(manifest_edited(r"<requestedExecutionLevel[^>]*>")),
