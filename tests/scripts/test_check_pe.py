@@ -1,8 +1,11 @@
-"""scripts/check-pe on the shipped start.exe, on a program with the faults it exists for, and on
-import tables that miss or misdate what start.exe uses."""
+"""scripts/check-pe on the shipped start.exe, on a program with the faults it exists for, on
+import tables that miss or misdate what start.exe uses, and on copies of start.exe whose header
+or manifest lacks what it needs; scripts/mark-run-from-swap, which sets the header's flags."""
 import os
+import re
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
@@ -10,6 +13,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 CHECKER = ROOT / "scripts" / "check-pe"
+MARKER = ROOT / "scripts" / "mark-run-from-swap"
 TABLE = ROOT / "cmake" / "imports.tsv"
 LATE_BOUND = ROOT / "src" / "app" / "SystemDlls.cpp"
 
@@ -27,6 +31,41 @@ def check(exe, table_text=None):
 
 def table_rows():
     return TABLE.read_text(encoding="utf-8").splitlines(keepends=True)
+
+
+sys.path.insert(0, str(ROOT / "scripts"))
+from pe_image import RT_MANIFEST, PeFile  # noqa: E402
+
+
+def launcher_with(change, restamp=True):
+    """The built start.exe's bytes after change(PeFile of them); with restamp, its header
+    checksum computed anew, so that the change is the copy's only fault."""
+    pe = PeFile(bytearray((BUILD / "start.exe").read_bytes()))
+    change(pe)
+    if restamp:
+        pe.data[pe.checksum_at:pe.checksum_at + 4] = pe.computed_checksum().to_bytes(4, "little")
+    return pe.data
+
+
+def without_flags(flags):
+    def change(pe):
+        pe.data[pe.characteristics_at:pe.characteristics_at + 2] = (pe.characteristics & ~flags).to_bytes(2, "little")
+    return change
+
+
+def manifest_edited(pattern, replacement=None):
+    """Edits the manifest resource in place: the text that the pattern matches becomes the
+    replacement of the same length, or blanks, so that the resource keeps its size."""
+    def change(pe):
+        manifest, = pe.resources(RT_MANIFEST, 1)
+        text = manifest.decode("utf-8")
+        match = re.search(pattern, text, re.DOTALL)
+        new = " " * len(match.group()) if replacement is None else replacement
+        assert len(new) == len(match.group()), "an edit must keep the manifest's size"
+        edited = (text[:match.start()] + new + text[match.end():]).encode("utf-8")
+        at = bytes(pe.data).index(manifest)
+        pe.data[at:at + len(manifest)] = edited
+    return change
 
 
 class ImportCheck(unittest.TestCase):
@@ -70,6 +109,7 @@ class ImportCheck(unittest.TestCase):
         code, errors = check(BUILD / "tests" / "probe.exe")
         self.assertEqual(1, code)
         self.assertIn("not the GUI subsystem", errors)
+        self.assertIn("has no manifest (RT_MANIFEST resource 1)", errors)
 
     def test_program_for_a_later_subsystem_version_fails(self):
         data = bytearray((BUILD / "start.exe").read_bytes())
@@ -81,6 +121,52 @@ class ImportCheck(unittest.TestCase):
             code, errors = check(later)
         self.assertEqual(1, code)
         self.assertIn("asks for subsystem version 6.0, which Windows XP's loader refuses", errors)
+
+
+class HeaderAndManifest(unittest.TestCase):
+    def test_copy_missing_a_flag_or_a_manifest_entry_fails_naming_it(self):
+        cases = [
+            ("no removable run-from-swap", launcher_with(without_flags(0x0400)),
+             "its file header lacks IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP"),
+            ("no network run-from-swap", launcher_with(without_flags(0x0800)),
+             "its file header lacks IMAGE_FILE_NET_RUN_FROM_SWAP"),
+            ("checksum not the file's", launcher_with(
+                lambda pe: struct.pack_into("<I", pe.data, pe.checksum_at, pe.checksum + 1), restamp=False),
+             "its header checksum is "),
+            ("no Common Controls dependency", launcher_with(manifest_edited(r"<dependency>.*</dependency>")),
+             "its manifest lacks the dependency on Microsoft.Windows.Common-Controls version 6.0.0.0"),
+            ("Common Controls 5", launcher_with(manifest_edited(r'"6\.0\.0\.0"', '"5.8.0.0"')),
+             'dependency on Microsoft.Windows.Common-Controls has version="5.8.0.0", must be "6.0.0.0"'),
+            ("Common Controls of another publisher", launcher_with(manifest_edited(r"6595b641", "00000000")),
+             'has publicKeyToken="0000000044ccf1df", must be "6595b64144ccf1df"'),
+            ("no asInvoker", launcher_with(manifest_edited(r"<requestedExecutionLevel[^>]*>")),
+             "its manifest does not ask to run asInvoker"),
+            ("not well-formed", launcher_with(manifest_edited(r"</trustInfo>")),
+             "its manifest is not well-formed XML (mismatched tag"),
+        ]
+        with tempfile.TemporaryDirectory() as scratch:
+            for name, data, message in cases:
+                with self.subTest(name):
+                    copy = Path(scratch) / "start.exe"
+                    copy.write_bytes(data)
+                    code, errors = check(copy)
+                    self.assertEqual(1, code, name)
+                    self.assertIn(message, errors, name)
+                    self.assertEqual(1, len(errors.splitlines()), f"{name}: the copy has other faults:\n{errors}")
+
+    def test_checksum_is_the_one_the_linker_computes(self):
+        # The linker fills in the checksum of the drive checker, which is not marked afterwards.
+        checker = PeFile((BUILD / "checkdrive.exe").read_bytes())
+        self.assertNotEqual(0, checker.checksum)
+        self.assertEqual(checker.checksum, checker.computed_checksum())
+
+    def test_marking_a_linked_launcher_gives_the_built_file(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            linked = Path(scratch) / "start.exe"
+            linked.write_bytes(launcher_with(without_flags(0x0C00)))
+            subprocess.run([str(MARKER), str(linked)], check=True)
+            self.assertTrue(linked.read_bytes() == (BUILD / "start.exe").read_bytes(),
+                            "marking does not give back the built start.exe")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,114 @@
+"""What the build reads and writes in a Windows program's headers and resources, taken from the
+file's bytes with the standard library alone (scripts/check-pe, scripts/mark-run-from-swap)."""
+import struct
+
+# File header characteristics: copy the image to the page file before running it when it lies
+# on removable media or on the network, so that no page is read from there later.
+RUN_FROM_SWAP_FLAGS = {
+    "IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP": 0x0400,
+    "IMAGE_FILE_NET_RUN_FROM_SWAP": 0x0800,
+}
+RT_MANIFEST = 24
+
+
+class PeFile:
+    """The headers of a PE file held in a bytes or bytearray object."""
+
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("not a Windows program")
+        pe = self.u32(0x3C)
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("not a PE file")
+        self.machine = self.u16(pe + 4)
+        self.characteristics_at = pe + 22
+        sections, optional_size = self.u16(pe + 6), self.u16(pe + 20)
+        optional = pe + 24
+        self.magic = self.u16(optional)
+        self.checksum_at = optional + 64
+        self.subsystem = self.u16(optional + 68)
+        self.subsystem_version = (self.u16(optional + 48), self.u16(optional + 50))
+        directories = optional + (96 if self.magic == 0x10B else 112)
+        self.import_rva = self.u32(directories + 8)
+        self.resource_rva = self.u32(directories + 16)
+        table = optional + optional_size
+        self.sections = [(self.u32(at + 12), max(self.u32(at + 8), self.u32(at + 16)), self.u32(at + 20))
+                         for at in range(table, table + 40 * sections, 40)]
+
+    def u16(self, offset):
+        return struct.unpack_from("<H", self.data, offset)[0]
+
+    def u32(self, offset):
+        return struct.unpack_from("<I", self.data, offset)[0]
+
+    @property
+    def characteristics(self):
+        return self.u16(self.characteristics_at)
+
+    @property
+    def checksum(self):
+        return self.u32(self.checksum_at)
+
+    def computed_checksum(self):
+        """The optional header's checksum as Windows computes it: the file's 16-bit words, the
+        checksum field taken as zero, added with end-around carry, plus the file's length."""
+        data = bytes(self.data[:self.checksum_at]) + b"\0\0\0\0" + bytes(self.data[self.checksum_at + 4:])
+        if len(data) % 2:
+            data += b"\0"
+        total = sum(struct.unpack(f"<{len(data) // 2}H", data))
+        while total > 0xFFFF:
+            total = (total & 0xFFFF) + (total >> 16)
+        return total + len(self.data)
+
+    def offset(self, rva):
+        for address, size, raw in self.sections:
+            if address <= rva < address + size:
+                return raw + rva - address
+        raise ValueError(f"address {rva:#x} lies in no section")
+
+    def text(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def imports(self):
+        """(dll, function) pairs of the import table; "#N" for an import by ordinal."""
+        found = []
+        descriptor = self.offset(self.import_rva) if self.import_rva else None
+        while descriptor is not None and any(self.data[descriptor:descriptor + 20]):
+            names_rva = self.u32(descriptor) or self.u32(descriptor + 16)
+            dll = self.text(self.u32(descriptor + 12)).lower()
+            entry = self.offset(names_rva)
+            while self.u32(entry):
+                value = self.u32(entry)
+                found.append((dll, f"#{value & 0xFFFF}" if value & 0x80000000 else self.text(value + 2)))
+                entry += 4
+            descriptor += 20
+        return found
+
+    def resources(self, type_id, name_id):
+        """The data of the resource of that numeric type and name, in each of its languages."""
+        if not self.resource_rva:
+            return []
+        root = self.offset(self.resource_rva)
+
+        def entries(directory):
+            """(id, offset from the root, is a directory) of a directory's numbered entries."""
+            named, numbered = self.u16(directory + 12), self.u16(directory + 14)
+            first = directory + 16 + 8 * named
+            for at in range(first, first + 8 * numbered, 8):
+                target = self.u32(at + 4)
+                yield self.u32(at), target & 0x7FFFFFFF, bool(target & 0x80000000)
+
+        found = []
+        for type_entry, types, _ in entries(root):
+            if type_entry != type_id:
+                continue
+            for name_entry, languages, _ in entries(root + types):
+                if name_entry != name_id:
+                    continue
+                for _, leaf, is_directory in entries(root + languages):
+                    if not is_directory:
+                        rva, size = self.u32(root + leaf), self.u32(root + leaf + 4)
+                        found.append(bytes(self.data[self.offset(rva):self.offset(rva) + size]))
+        return found
