@@ -10,6 +10,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     RestrictDllSearchToSystemFolder();
+    LoadCommonControlsOnWindowsXp();
     OleInitialize(nullptr);
     ModuleInstance = instance;
 

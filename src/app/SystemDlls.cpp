@@ -1,5 +1,7 @@
 #include "app/SystemDlls.h"
 
+#include "launch/WindowsVersion.h"
+
 #include <windows.h>
 #include <ole2.h>
 #include <setupapi.h>
@@ -144,5 +146,14 @@ void RestrictDllSearchToSystemFolder()
     SetDllDirectoryW(L"");
     for (const wchar_t* name : LOADED_ON_DEMAND_BY_SYSTEM_DLLS) {
         LoadFromSystemFolder(name);
+    }
+}
+
+void LoadCommonControlsOnWindowsXp()
+{
+    // By its bare name: the manifest's side-by-side redirection takes it from Windows' own
+    // assembly store before any folder is searched, the launcher's included.
+    if (!IsWindowsMajorAbove5()) {
+        LoadLibraryW(L"comctl32.dll");
     }
 }

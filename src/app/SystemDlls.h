@@ -13,3 +13,8 @@
 // Vista, the DLLs that the shell and OLE load on demand are loaded from the system folder
 // beforehand instead.
 void RestrictDllSearchToSystemFolder();
+
+// Windows XP registers the controls of Common Controls 6, which the manifest asks for and
+// message boxes then use, only once that DLL is loaded, which nothing else of the launcher does
+// there: without it a box would not show at all. Later Windows load it when a box needs it.
+void LoadCommonControlsOnWindowsXp();
