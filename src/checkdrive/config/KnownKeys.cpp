@@ -57,11 +57,10 @@ std::wstring Closest(const std::wstring& name, const std::vector<std::wstring>& 
 
 KnownSection SectionNamed(const std::wstring& name)
 {
-    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::Device))) {
-        return KnownSection::Device;
-    }
-    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::DeviceError))) {
-        return KnownSection::DeviceError;
+    for (KnownSection section : {KnownSection::Device, KnownSection::DeviceError, KnownSection::InstallError}) {
+        if (EqualsIgnoringAsciiCase(name, SectionName(section))) {
+            return section;
+        }
     }
     return KnownSection::None;
 }
@@ -73,10 +72,17 @@ const wchar_t* SectionName(KnownSection section)
         return DEVICE_SECTION;
     case KnownSection::DeviceError:
         return ERROR_SECTION;
+    case KnownSection::InstallError:
+        return INSTALL_ERROR_SECTION;
     case KnownSection::None:
         break;
     }
     return L"";
+}
+
+bool HoldsLanguageTexts(KnownSection section)
+{
+    return section == KnownSection::DeviceError || section == KnownSection::InstallError;
 }
 
 const std::vector<std::wstring>& LauncherLanguageCodes()
@@ -100,7 +106,8 @@ bool IsKnownKey(KnownSection section, const std::wstring& key)
     case KnownSection::Device:
         return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS),
                            [&](const wchar_t* known) { return EqualsIgnoringAsciiCase(key, known); });
-    case KnownSection::DeviceError: {
+    case KnownSection::DeviceError:
+    case KnownSection::InstallError: {
         const std::vector<std::wstring>& codes = LauncherLanguageCodes();
         return EqualsIgnoringAsciiCase(key, DEFAULT_TEXT_KEY) ||
                std::any_of(codes.begin(), codes.end(), [&](const std::wstring& code) { return EqualsIgnoringAsciiCase(key, code); });
@@ -113,7 +120,8 @@ bool IsKnownKey(KnownSection section, const std::wstring& key)
 
 std::wstring LikelySection(const std::wstring& name)
 {
-    return Closest(name, {SectionName(KnownSection::Device), SectionName(KnownSection::DeviceError)});
+    return Closest(name, {SectionName(KnownSection::Device), SectionName(KnownSection::DeviceError),
+                          SectionName(KnownSection::InstallError)});
 }
 
 std::wstring LikelyKey(KnownSection section, const std::wstring& key)
@@ -121,7 +129,7 @@ std::wstring LikelyKey(KnownSection section, const std::wstring& key)
     if (section == KnownSection::Device) {
         return Closest(key, std::vector<std::wstring>(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS)));
     }
-    if (section == KnownSection::DeviceError) {
+    if (HoldsLanguageTexts(section)) {
         return Closest(key, {DEFAULT_TEXT_KEY});
     }
     return std::wstring();
