@@ -58,6 +58,11 @@ const StructureCase STRUCTURE_CASES[] = {
     {"typo_in_key", L"[Device]\r\nCmdParm=/S\r\n", {"error 2 unknown key \"Cmd"}, L"Did you mean \"CmdParam\"?"},
     {"unknown_key_without_guess", L"[Device]\r\nColour=red\r\n", {"error 2 unknown key \"Col"}, L"ignores it."},
     {"unknown_language_code", L"[DeviceError]\r\nzh=x\r\n", {"error 2 unknown key \"zh\""}, L"Default and the language codes nl fr"},
+    {"country_for_language", L"[DeviceError]\r\njp=x\r\n", {"error 2 unknown key \"jp\""}, L"Did you mean \"ja\"?"},
+    {"language_with_region", L"[InstallError]\r\nde-DE=x\r\n", {"error 2 unknown key \"de-DE\""}, L"Did you mean \"de\"?"},
+    {"region_picks_the_code_taiwan", L"[DeviceError]\r\nzh_TW=x\r\n", {"error 2 unknown key \"zh_TW\""}, L"Did you mean \"ct\"?"},
+    {"region_picks_the_code_brazil", L"[DeviceError]\r\npt-BR=x\r\n", {"error 2 unknown key \"pt-BR\""}, L"Did you mean \"br\"?"},
+    {"czech_is_not_cs_here", L"[DeviceError]\r\ncs-CZ=x\r\n", {"error 2 unknown key \"cs-CZ\""}, L"Did you mean \"cz\"?"},
     {"unknown_language_code_in_install_error", L"[InstallError]\r\nzh=x\r\n", {"error 2 unknown key \"zh\" in [InstallError]"},
      L"Default and the language codes nl fr"},
     {"key_in_the_other_section", L"[DeviceError]\r\nCmdName=setup.exe\r\n", {"error 2 key \"CmdName\" bel"}, L"belongs in [Device]"},
@@ -127,18 +132,22 @@ TEST(LauncherLanguageCodes, AreTheThirtyCodesOfTheLanguageTableInOrder)
     EXPECT_EQ(expected, LauncherLanguageCodes());
 }
 
-TEST(KnownKeys, AreTheKeysTheLauncherReads)
+// What the launcher reads is compared with the checker's names in KnownKeysTest.cpp; here, what
+// it does not read where it is written.
+TEST(KnownKeys, KeysOutOfPlaceAreUnknown)
 {
     for (const wchar_t* key : DEVICE_KEYS) {
-        EXPECT_TRUE(IsKnownKey(KnownSection::Device, key)) << testing::PrintToString(key);
         EXPECT_FALSE(IsKnownKey(KnownSection::DeviceError, key)) << testing::PrintToString(key);
+        EXPECT_FALSE(IsKnownKey(KnownSection::InstallError, key)) << testing::PrintToString(key);
         EXPECT_TRUE(IsKnownKey(KnownSection::Device, LoweredAscii(key))) << "names compare without case";
     }
-    EXPECT_TRUE(IsKnownKey(KnownSection::DeviceError, DEFAULT_TEXT_KEY));
+    for (const std::wstring& code : LauncherLanguageCodes()) {
+        EXPECT_FALSE(IsKnownKey(KnownSection::Device, code)) << testing::PrintToString(code);
+    }
+    EXPECT_FALSE(IsKnownKey(KnownSection::Device, DEFAULT_TEXT_KEY));
     EXPECT_FALSE(IsKnownKey(KnownSection::Device, L"CmdParams"));
-    EXPECT_EQ(KnownSection::Device, SectionNamed(DEVICE_SECTION));
-    EXPECT_EQ(KnownSection::DeviceError, SectionNamed(ERROR_SECTION));
-    EXPECT_EQ(KnownSection::InstallError, SectionNamed(INSTALL_ERROR_SECTION));
+    EXPECT_FALSE(IsKnownKey(KnownSection::None, L"Force"));
+    EXPECT_EQ(KnownSection::None, SectionNamed(L"DeviceErrors"));
 }
 
 // ---- values -----------------------------------------------------------------------------

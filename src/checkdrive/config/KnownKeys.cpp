@@ -53,6 +53,39 @@ std::wstring Closest(const std::wstring& name, const std::vector<std::wstring>& 
     return found;
 }
 
+// Codes that makers write for a language, where the launcher has a code of its own: country
+// codes, other standards' codes, and language-region tags whose region picks the code.
+const struct {
+    const wchar_t* written;
+    const wchar_t* code;
+} LIKELY_CODES[] = {
+    {L"jp", L"ja"}, {L"jpn", L"ja"}, {L"kr", L"ko"}, {L"kor", L"ko"}, {L"se", L"sv"}, {L"swe", L"sv"},
+    {L"dk", L"da"}, {L"gr", L"el"}, {L"iw", L"he"}, {L"il", L"he"}, {L"ua", L"uk"}, {L"nb", L"no"},
+    {L"nn", L"no"}, {L"us", L"en"}, {L"ger", L"de"}, {L"deu", L"de"}, {L"fra", L"fr"}, {L"esp", L"es"},
+    {L"cn", L"cs"}, {L"tw", L"ct"}, {L"hk", L"ct"}, {L"zh-cn", L"cs"}, {L"zh-sg", L"cs"}, {L"zh-hans", L"cs"},
+    {L"zh-tw", L"ct"}, {L"zh-hk", L"ct"}, {L"zh-hant", L"ct"}, {L"pt-br", L"br"}, {L"en-gb", L"gb"}, {L"en-uk", L"gb"},
+    {L"cs-cz", L"cz"}, {L"nb-no", L"no"}, {L"nn-no", L"no"},
+};
+
+// The launcher's code that a language code as makers write it most likely means, or empty.
+std::wstring LikelyLanguageCode(const std::wstring& key)
+{
+    std::wstring written = LoweredAscii(key);
+    std::replace(written.begin(), written.end(), L'_', L'-');
+    for (const auto& likely : LIKELY_CODES) {
+        if (written == likely.written) {
+            return likely.code;
+        }
+    }
+    // "de-DE", "fr-CA": the language part, when it is one of the launcher's codes.
+    const std::size_t dash = written.find(L'-');
+    const std::vector<std::wstring>& codes = LauncherLanguageCodes();
+    if (dash != std::wstring::npos && std::find(codes.begin(), codes.end(), written.substr(0, dash)) != codes.end()) {
+        return written.substr(0, dash);
+    }
+    return std::wstring();
+}
+
 } // namespace
 
 KnownSection SectionNamed(const std::wstring& name)
@@ -130,7 +163,8 @@ std::wstring LikelyKey(KnownSection section, const std::wstring& key)
         return Closest(key, std::vector<std::wstring>(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS)));
     }
     if (HoldsLanguageTexts(section)) {
-        return Closest(key, {DEFAULT_TEXT_KEY});
+        const std::wstring code = LikelyLanguageCode(key);
+        return code.empty() ? Closest(key, {DEFAULT_TEXT_KEY}) : code;
     }
     return std::wstring();
 }
