@@ -18,17 +18,51 @@ configure_tree() {
 # programs in build/shipped) and builds it. Arguments go to the build (for example
 # --target shipped_programs: start.exe and checkdrive.exe alone).
 setup_and_build() {
-  "$root/scripts/setup"
-  configure_tree "$build" mingw-i686-posix.cmake tests
-  cmake --build "$build" "$@"
+  "$root/scripts/setup" && configure_tree "$build" mingw-i686-posix.cmake tests && cmake --build "$build" "$@"
 }
 
 # The 64-bit tree build64 (never packaged): the same sources, run natively under wine64.
-# Sets build64. Arguments go to the build.
+build64=$root/build64
+# Arguments go to the build.
 build_64bit() {
-  build64=$root/build64
-  configure_tree "$build64" mingw-x86_64.cmake tests
-  cmake --build "$build64" "$@"
+  configure_tree "$build64" mingw-x86_64.cmake tests && cmake --build "$build64" "$@"
+}
+
+# Builds what scripts/check-drive runs: the shipped programs and, where this kernel runs no
+# 32-bit code, the 64-bit build of the checker. Nothing when TOLVA_CHECKER_BUILT is set by a
+# script that has just built them and then checks several times (scripts/package).
+build_for_check() {
+  [ -z "${TOLVA_CHECKER_BUILT:-}" ] || return 0
+  setup_and_build --target shipped_programs && { "$root/scripts/can-run-32bit" || build_64bit --target checkdrive; }
+}
+
+# Runs a command (a build) with its output held back: nothing is shown when it succeeds; when
+# it fails, its own lines go to stderr, without ninja's progress lines and CMake's "-- " notes.
+# Returns its status. Usage: quietly COMMAND...
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || grep -Ev '^(\[[0-9]+/[0-9]+\] |-- )' "$log" >&2 || true
+  rm -f "$log"
+  return "$status"
+}
+
+# The drive checker's closing line, which a whole report ends with (see checkdrive's Finding.cpp).
+CHECK_SUMMARY_RE='^(All well\.|[0-9]+ errors?, [0-9]+ warnings?\.)$'
+
+# Exit code of scripts/check-drive when the check could not run: the build failed, Wine or the
+# virtual machine failed, or the checker crashed or gave no whole report.
+CHECK_NOT_RUN=3
+
+# Why a run through with_wine failed, when the virtual machine says so; empty otherwise.
+# Usage: vm_failure STATUS
+vm_failure() {
+  "$root/scripts/can-run-32bit" && return 0
+  case $1 in
+    124) echo "the virtual machine timed out" ;;
+    125) echo "the virtual machine failed" ;;
+  esac
 }
 
 # 64 for a tree built with the 64-bit toolchain, otherwise 32. Usage: tree_bits BUILD_DIR

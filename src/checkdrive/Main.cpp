@@ -1,8 +1,8 @@
 // checkdrive: checks a camera drive folder for the launcher, reading its configuration
 // file exactly as the launcher does.
-#include "checkdrive/ConsoleOutput.h"
-#include "checkdrive/DriveCheck.h"
-#include "checkdrive/Finding.h"
+#include "checkdrive/config/DriveCheck.h"
+#include "checkdrive/report/ConsoleOutput.h"
+#include "checkdrive/report/Finding.h"
 
 #include <windows.h>
 
@@ -17,7 +17,8 @@ const wchar_t* const USAGE =
     L"usage: checkdrive [--show | --installer-path | --app-name] FOLDER\r\n"
     L"Checks the camera drive in FOLDER: autorun.inf, start.exe, TolvaDevice.Inf and the\r\n"
     L"installer it names.\r\n"
-    L"--show            also print the error box's caption and text in each language.\r\n"
+    L"--show            also print the caption and text of the message boxes in each language:\r\n"
+    L"                  the camera's error box, and the box of a failed installation.\r\n"
     L"--installer-path  only print where the installer belongs on the drive (CmdName), or\r\n"
     L"                  end with exit code 2 when CmdName names no path inside the drive.\r\n"
     L"--app-name        only print AppName as the launcher reads it.\r\n"

@@ -25,6 +25,15 @@ def sample_with(*changes):
     return text.encode("utf-16")
 
 
+def section_texts(text, section):
+    """The key=value lines of one section of the configuration, as a dictionary."""
+    body = text.split(f"[{section}]\r\n", 1)[1].split("\r\n[", 1)[0]
+    return dict(line.split("=", 1) for line in body.splitlines() if "=" in line and not line.startswith(";"))
+
+
+WITHOUT_INSTALL_ERROR = ("\r\n[InstallError]" + SAMPLE_TEXT.split("\r\n[InstallError]", 1)[1], "")
+
+
 def non_ascii_lines(text):
     return [number for number, line in enumerate(text.split("\r\n"), 1) if any(ord(c) > 127 for c in line)]
 
@@ -102,10 +111,12 @@ class CheckDriveTest(unittest.TestCase):
                       "icon. One that names start.exe would show the product's name and icon, and offer to start "
                       "the launcher where Windows offers AutoPlay (scripts/package writes one).", lines)
         self.assertIn("info: line 18: CmdName \"setup.exe\": the installer is on the drive.", lines)
-        # Every language's box, exactly as the sample writes it, through a pipe in UTF-8.
-        texts = dict(line.split("=", 1) for line in SAMPLE_TEXT.splitlines() if "=" in line and not line.startswith(";"))
-        boxes = [line for line in lines if line.startswith("box ")]
-        self.assertEqual([f'box {code}: caption "Vexmor Plurivo Tolva", text "{texts[code]}"' for code in CODES], boxes)
+        # Every language's two boxes, exactly as the sample writes them, through a pipe in UTF-8.
+        for prefix, section in (("box", "DeviceError"), ("installation box", "InstallError")):
+            texts = section_texts(SAMPLE_TEXT, section)
+            boxes = [line for line in lines if line.startswith(prefix + " ")]
+            self.assertEqual([f'{prefix} {code}: caption "Vexmor Plurivo Tolva", text "{texts[code]}"' for code in CODES],
+                             boxes, section)
 
     def test_each_fault_gives_its_finding(self):
         drive = self.drive
@@ -134,8 +145,17 @@ class CheckDriveTest(unittest.TestCase):
             ("typo_in_a_key", lambda: drive("typo", sample_with("CmdParam=/S", "CmdParm=/S")), 2,
              'error: line 19: unknown key "CmdParm" in [Device]: the launcher ignores it. Did you mean "CmdParam"?'),
             ("unknown_section", lambda: drive("section", sample_with("[DeviceError]", "[DeviceErrors]")), 2,
-             'error: line 21: unknown section "[DeviceErrors]": the launcher reads only [Device] and [DeviceError], '
-             "so its keys are ignored. Did you mean [DeviceError]?"),
+             'error: line 21: unknown section "[DeviceErrors]": the launcher reads only [Device], [DeviceError] and '
+             "[InstallError], so its keys are ignored. Did you mean [DeviceError]?"),
+            ("no_install_error_texts", lambda: drive("no_install_error", sample_with(*WITHOUT_INSTALL_ERROR)), 0,
+             "info: no [InstallError] texts: when an installation fails, the launcher shows nothing, and the user "
+             "cannot tell it from a slow start. The section would add a message box with a text in the user's "
+             "language, as [DeviceError] gives one when the camera is missing."),
+            ("install_error_typo", lambda: drive("install_typo", sample_with("[InstallError]", "[InstalError]")), 2,
+             'error: line 56: unknown section "[InstalError]": the launcher reads only [Device], [DeviceError] and '
+             "[InstallError], so its keys are ignored. Did you mean [InstallError]?"),
+            ("install_error_language_falls_back", lambda: drive("install_fallback", sample_with("\r\nja=\u30ab\u30e1\u30e9\u306e", "\r\n; ja=")), 0,
+             "info: falling back to the Default text for a failed installation (1 language): ja."),
             ("key_given_twice", lambda: drive("twice", sample_with("PID=5566\r\n", "PID=5566\r\nVID=1234\r\n")), 2,
              'error: line 13: key "VID" in [Device] given again with another value (first at line 11): only the first counts.'),
             ("vid_too_short", lambda: drive("vid", sample_with("VID=0D64", "VID=0D6")), 2,

@@ -9,6 +9,7 @@ import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+CHECK_NOT_RUN = 3  # scripts/check-drive's and scripts/package's exit code for a check that could not run
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 SIGNED = BUILD / "tests" / "signed"
 SAMPLE = (ROOT / "sample" / "TolvaDevice.Inf").read_bytes().decode("utf-16")
@@ -27,11 +28,12 @@ class Package(unittest.TestCase):
         path.write_bytes(text.encode(encoding))
         return path
 
-    def package(self, *args, config=SAMPLE, out="dist"):
+    def package(self, *args, config=SAMPLE, out="dist", env=None):
         config_file = self.scratch / "TolvaDevice.Inf"
         config_file.write_bytes(config.encode("utf-16"))
         result = subprocess.run([ROOT / "scripts" / "package", "--config", config_file, "--out",
-                                 self.scratch / out, *args], capture_output=True, text=True)
+                                 self.scratch / out, *args], capture_output=True, text=True,
+                                env=dict(os.environ, **(env or {})))
         return result, self.scratch / out
 
     def test_installer_goes_under_its_cmdname_and_the_programs_are_signed(self):
@@ -53,8 +55,8 @@ class Package(unittest.TestCase):
             self.assertIn("Signature verification: ok", verify.stdout, program)
 
     def test_without_an_installer_the_drive_is_made_and_the_archive_is_reproducible(self):
-        first, dist = self.package(out="one")
-        second, again = self.package(out="two")
+        first, dist = self.package("--no-installer", out="one")
+        second, again = self.package("--no-installer", out="two")
         self.assertEqual(0, first.returncode, first.stdout + first.stderr)
         self.assertIn("no installer given", first.stdout)
         self.assertEqual((BUILD / "start.exe").read_bytes(), (dist / "drive" / "start.exe").read_bytes())
@@ -81,14 +83,29 @@ class Package(unittest.TestCase):
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         self.assertEqual(own.read_bytes(), (dist / "drive" / "autorun.inf").read_bytes())
 
-    def test_wrong_texts_are_refused_before_anything_is_made(self):
+    def test_wrong_options_are_refused_before_anything_is_made(self):
         own = self.vendor_autorun("[autorun]\r\nopen=start.exe\r\n")
+        none = "--no-installer"
         cases = [
-            ("a label of two lines", ["--label", "Tolva\r\nopen=evil.exe"], "one line of text"),
-            ("an empty label", ["--label", ""], "--label takes a text"),
-            ("an own file and a label", ["--autorun", own, "--label", "Tolva"], "one or the other"),
-            ("a folder above the drive", ["--folder", "../Camera"], "folder names without blanks below"),
-            ("a folder with a blank", ["--folder", "My Camera"], "folder names without blanks below"),
+            ("a label of two lines", [none, "--label", "Tolva\r\nopen=evil.exe"], "one line of text"),
+            ("an own file and a label", [none, "--autorun", own, "--label", "Tolva"], "one or the other"),
+            ("a folder above the drive", [none, "--folder", "../Camera"], "folder names without blanks below"),
+            ("a folder with a blank", [none, "--folder", "My Camera"], "folder names without blanks below"),
+            ("a folder with a line break", [none, "--folder", "Camera\nSoftware"], "--folder takes one line"),
+            ("a folder with a line break after a good one", [none, "--folder", "Camera\n.."], "--folder takes one line"),
+            ("a folder with a tab", [none, "--folder", "Camera\tSoftware"], "--folder takes one line"),
+            ("an action read as a resource", [none, "--action", "@shell32.dll,-1"], "--action must not start with @"),
+            ("no installer and no --no-installer", [], "no installer given: give it with --installer FILE"),
+            ("an installer and --no-installer", ["--installer", self.installer, none], "one or the other"),
+            ("an installer that is not there", ["--installer", self.scratch / "no-setup.exe"], "no installer "),
+            ("the root as --out", [none, "--out", "/"], "--out is the root folder /"),
+            ("the root as --out, reached by ..", [none, "--out", "/tmp/.."], "--out is the root folder /"),
+            ("the project as --out", [none, "--out", ROOT], "--out is this project's own folder"),
+            ("the project as --out, reached by ..", [none, "--out", ROOT / "scripts" / ".."], "this project's own folder"),
+        ] + [
+            (f"an empty {option}", [none, option, ""], f"{option} takes a value: it is empty")
+            for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
+                           "--password-file", "--timestamp")
         ]
         for name, args, reason in cases:
             with self.subTest(name):
@@ -96,13 +113,43 @@ class Package(unittest.TestCase):
                 self.assertEqual(2, result.returncode, name + ": " + result.stdout + result.stderr)
                 self.assertIn(reason, result.stderr, name)
                 self.assertFalse(dist.exists(), name)
+                for folder in (Path("/"), ROOT):
+                    self.assertFalse((folder / "drive").exists(), f"{name}: {folder}")
+                    self.assertFalse((folder / "tolva-camera-drive.zip").exists(), f"{name}: {folder}")
+
+    def test_a_check_that_cannot_run_packs_nothing(self):
+        # Stand-ins for the checker under Wine: each gives what a crash, a Wine or virtual machine
+        # failure, or a timeout gives, and never a whole report. Those of the first kind fail at
+        # once, when package asks for the installer's place; the others only in the check.
+        at_once = [
+            ("crashes in the middle of its report", "echo 'Checking the camera drive E:\\'; echo 'info: x'; kill -SEGV $$"),
+            ("times out without a word", "exit 124"),
+        ]
+        in_the_check = [
+            ("ends well without its closing line", "echo 'Checking the camera drive E:\\'"),
+            ("warns without its closing line", "echo 'warning: x'; exit 1"),
+            ("gives a closing line with exit code 5", "echo 'All well.'; exit 5"),
+        ]
+        cases = [(name, script, ["--installer", self.installer]) for name, script in at_once] + [
+            (name, script, ["--no-installer", "--label", "Tolva"]) for name, script in at_once + in_the_check]
+        for name, script, given in cases:
+            with self.subTest(name, given=given[0]):
+                checker = self.scratch / "checker"
+                checker.write_text("#!/bin/sh\n" + script + "\n")
+                checker.chmod(0o755)
+                result, dist = self.package(*given, out="out", env={"TOLVA_CHECKER": str(checker)})
+                self.assertEqual(CHECK_NOT_RUN, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertRegex(result.stderr, r"check-drive: the check could not run: checkdrive.exe ended with exit "
+                                                r"code \d+ without a whole report")
+                self.assertIn("package: the drive could not be checked", result.stderr, name)
+                self.assertEqual([], list(dist.iterdir()) if dist.exists() else [], f"{name}: something was left")
 
     def test_drives_with_errors_are_refused(self):
         cases = [
             # name, configuration, arguments, the reason given
             ("a bad identifier", SAMPLE.replace("VID=0D64", "VID=0D6"), ["--installer", self.installer],
              'VID "0D6" is not four hexadecimal digits'),
-            ("no installer and a bad identifier", SAMPLE.replace("PID=5566", "PID=55G6"), [],
+            ("no installer and a bad identifier", SAMPLE.replace("PID=5566", "PID=55G6"), ["--no-installer"],
              'PID "55G6" is not four hexadecimal digits'),
             ("an installer name outside the drive", SAMPLE.replace("CmdName=setup.exe", "CmdName=..\\setup.exe"),
              ["--installer", self.installer], "CmdName must name a file inside the drive folder"),

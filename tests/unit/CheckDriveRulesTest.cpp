@@ -1,9 +1,9 @@
-#include "checkdrive/AutorunRules.h"
-#include "checkdrive/Finding.h"
-#include "checkdrive/IniScan.h"
-#include "checkdrive/KnownKeys.h"
-#include "checkdrive/StructureRules.h"
-#include "checkdrive/ValueRules.h"
+#include "checkdrive/autorun/AutorunRules.h"
+#include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/StructureRules.h"
+#include "checkdrive/config/ValueRules.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
 
@@ -54,11 +54,22 @@ struct StructureCase {
 };
 
 const StructureCase STRUCTURE_CASES[] = {
-    {"known_keys_any_case", L"[device]\r\nFORCE=1\r\ncmdparam=/S\r\n[DEVICEERROR]\r\nEN=x\r\ndefault=y\r\n", {}, L""},
+    {"known_keys_any_case", L"[device]\r\nFORCE=1\r\ncmdparam=/S\r\n[DEVICEERROR]\r\nEN=x\r\ndefault=y\r\n[installerror]\r\nJa=z\r\nDEFAULT=w\r\n", {}, L""},
     {"typo_in_key", L"[Device]\r\nCmdParm=/S\r\n", {"error 2 unknown key \"Cmd"}, L"Did you mean \"CmdParam\"?"},
     {"unknown_key_without_guess", L"[Device]\r\nColour=red\r\n", {"error 2 unknown key \"Col"}, L"ignores it."},
     {"unknown_language_code", L"[DeviceError]\r\nzh=x\r\n", {"error 2 unknown key \"zh\""}, L"Default and the language codes nl fr"},
+    {"country_for_language", L"[DeviceError]\r\njp=x\r\n", {"error 2 unknown key \"jp\""}, L"Did you mean \"ja\"?"},
+    {"language_with_region", L"[InstallError]\r\nde-DE=x\r\n", {"error 2 unknown key \"de-DE\""}, L"Did you mean \"de\"?"},
+    {"region_picks_the_code_taiwan", L"[DeviceError]\r\nzh_TW=x\r\n", {"error 2 unknown key \"zh_TW\""}, L"Did you mean \"ct\"?"},
+    {"region_picks_the_code_brazil", L"[DeviceError]\r\npt-BR=x\r\n", {"error 2 unknown key \"pt-BR\""}, L"Did you mean \"br\"?"},
+    {"czech_is_not_cs_here", L"[DeviceError]\r\ncs-CZ=x\r\n", {"error 2 unknown key \"cs-CZ\""}, L"Did you mean \"cz\"?"},
+    {"unknown_language_code_in_install_error", L"[InstallError]\r\nzh=x\r\n", {"error 2 unknown key \"zh\" in [InstallError]"},
+     L"Default and the language codes nl fr"},
     {"key_in_the_other_section", L"[DeviceError]\r\nCmdName=setup.exe\r\n", {"error 2 key \"CmdName\" bel"}, L"belongs in [Device]"},
+    {"device_key_among_install_texts", L"[InstallError]\r\nAppName=x\r\n", {"error 2 key \"AppName\" bel"}, L"belongs in [Device], not in [InstallError]"},
+    {"text_in_device", L"[Device]\r\nde=x\r\n", {"error 2 key \"de\" bel"}, L"belongs in [DeviceError] or [InstallError], not in [Device]"},
+    {"typo_in_install_section", L"[InstalError]\r\nen=x\r\n", {"error 1 unknown section \""}, L"[Device], [DeviceError] and [InstallError], so its keys are ignored. Did you mean [InstallError]?"},
+    {"repeated_install_section", L"[InstallError]\r\nen=x\r\n[Device]\r\n[installerror]\r\nde=y\r\n", {"error 4 section [installerror] gi"}, L"first at line 1"},
     {"unknown_section_and_its_keys", L"[Devise]\r\nForce=0\r\nWhatever=1\r\n", {"error 1 unknown section \""}, L"Did you mean [Device]?"},
     {"repeated_section_keys_ignored", L"[Device]\r\nForce=1\r\n[DeviceError]\r\nen=x\r\n[DEVICE]\r\nForce=0\r\nBogus=1\r\n",
      {"error 5 section [DEVICE] gi"}, L"first at line 1"},
@@ -71,6 +82,8 @@ const StructureCase STRUCTURE_CASES[] = {
     {"key_without_equals", L"[Device]\r\nCmdName\r\n", {"warning 2 key \"CmdName\" has"}, L"reads it as empty"},
     {"value_over_1999", L"[DeviceError]\r\nen=" + std::wstring(2000, L'x') + L"\r\nde=" + std::wstring(1999, L'x'),
      {"warning 2 the value of \"en\""}, L"2000 characters"},
+    {"install_text_over_1999", L"[InstallError]\r\nDefault=" + std::wstring(2001, L'x'), {"warning 2 the value of \"Default\""},
+     L"2001 characters"},
 };
 
 class StructureTest : public testing::TestWithParam<StructureCase> {};
@@ -119,17 +132,22 @@ TEST(LauncherLanguageCodes, AreTheThirtyCodesOfTheLanguageTableInOrder)
     EXPECT_EQ(expected, LauncherLanguageCodes());
 }
 
-TEST(KnownKeys, AreTheKeysTheLauncherReads)
+// What the launcher reads is compared with the checker's names in KnownKeysTest.cpp; here, what
+// it does not read where it is written.
+TEST(KnownKeys, KeysOutOfPlaceAreUnknown)
 {
     for (const wchar_t* key : DEVICE_KEYS) {
-        EXPECT_TRUE(IsKnownKey(KnownSection::Device, key)) << testing::PrintToString(key);
         EXPECT_FALSE(IsKnownKey(KnownSection::DeviceError, key)) << testing::PrintToString(key);
+        EXPECT_FALSE(IsKnownKey(KnownSection::InstallError, key)) << testing::PrintToString(key);
         EXPECT_TRUE(IsKnownKey(KnownSection::Device, LoweredAscii(key))) << "names compare without case";
     }
-    EXPECT_TRUE(IsKnownKey(KnownSection::DeviceError, DEFAULT_TEXT_KEY));
+    for (const std::wstring& code : LauncherLanguageCodes()) {
+        EXPECT_FALSE(IsKnownKey(KnownSection::Device, code)) << testing::PrintToString(code);
+    }
+    EXPECT_FALSE(IsKnownKey(KnownSection::Device, DEFAULT_TEXT_KEY));
     EXPECT_FALSE(IsKnownKey(KnownSection::Device, L"CmdParams"));
-    EXPECT_EQ(KnownSection::Device, SectionNamed(DEVICE_SECTION));
-    EXPECT_EQ(KnownSection::DeviceError, SectionNamed(ERROR_SECTION));
+    EXPECT_FALSE(IsKnownKey(KnownSection::None, L"Force"));
+    EXPECT_EQ(KnownSection::None, SectionNamed(L"DeviceErrors"));
 }
 
 // ---- values -----------------------------------------------------------------------------
@@ -195,12 +213,22 @@ ConfigReading SampleReading()
     r.appName = L"Vexmor Plurivo Tolva";
     r.cmdName = L"setup.exe";
     r.cmdParam = L"/S";
-    r.defaultText = L"The camera is not connected.";
+    r.deviceError.defaultText = L"The camera is not connected.";
+    r.installError.defaultText = L"The software could not be installed.";
     for (const std::wstring& code : LauncherLanguageCodes()) {
-        r.ownTexts.push_back(L"text " + code);
-        r.boxTexts.push_back(L"text " + code);
+        r.deviceError.ownTexts.push_back(L"text " + code);
+        r.deviceError.boxTexts.push_back(L"text " + code);
+        r.installError.ownTexts.push_back(L"failed " + code);
+        r.installError.boxTexts.push_back(L"failed " + code);
     }
     return r;
+}
+
+// A section of texts by language that the file does not have.
+LanguageTexts NoTexts()
+{
+    const std::size_t count = LauncherLanguageCodes().size();
+    return {L"", std::vector<std::wstring>(count), std::vector<std::wstring>(count)};
 }
 
 struct ValueCase {
@@ -226,12 +254,22 @@ const ValueCase VALUE_CASES[] = {
     {"cmd_name_outside", [](ConfigReading& r) { r.cmdName = L"..\\setup.exe"; }, InstallerFile::NotLooked, 2, L"leads out of the drive"},
     {"cmd_name_unc", [](ConfigReading& r) { r.cmdName = L"\\\\pc\\s\\setup.exe"; }, InstallerFile::NotLooked, 2, L"network path"},
     {"cmd_param_empty", [](ConfigReading& r) { r.cmdParam.clear(); }, InstallerFile::File, 1, L"must run silently"},
-    {"languages_fall_back", [](ConfigReading& r) { r.ownTexts[2].clear(); r.ownTexts[29].clear(); }, InstallerFile::File, 0,
-     L"falling back to the Default error text (2 languages): de ar."},
-    {"default_missing_and_needed", [](ConfigReading& r) { r.defaultText.clear(); r.ownTexts[0].clear(); }, InstallerFile::File, 2,
-     L"empty error box (1 language): nl."},
-    {"default_missing_not_needed", [](ConfigReading& r) { r.defaultText.clear(); }, InstallerFile::File, 0,
+    {"languages_fall_back", [](ConfigReading& r) { r.deviceError.ownTexts[2].clear(); r.deviceError.ownTexts[29].clear(); },
+     InstallerFile::File, 0, L"falling back to the Default error text (2 languages): de ar."},
+    {"default_missing_and_needed", [](ConfigReading& r) { r.deviceError.defaultText.clear(); r.deviceError.ownTexts[0].clear(); },
+     InstallerFile::File, 2, L"empty error box (1 language): nl."},
+    {"default_missing_not_needed", [](ConfigReading& r) { r.deviceError.defaultText.clear(); }, InstallerFile::File, 0,
      L"every language has its own error text"},
+    // [InstallError] is optional: a language without a text gets no box, as without the section.
+    {"install_texts_absent", [](ConfigReading& r) { r.installError = NoTexts(); }, InstallerFile::File, 0,
+     L"no [InstallError] texts: when an installation fails, the launcher shows nothing"},
+    {"install_languages_fall_back", [](ConfigReading& r) { r.installError.ownTexts[15].clear(); }, InstallerFile::File, 0,
+     L"falling back to the Default text for a failed installation (1 language): ja."},
+    {"install_default_missing_and_needed",
+     [](ConfigReading& r) { r.installError.defaultText.clear(); r.installError.ownTexts[1].clear(); r.installError.boxTexts[1].clear(); },
+     InstallerFile::File, 1, L"these languages get no box (1 language): fr."},
+    {"install_default_missing_not_needed", [](ConfigReading& r) { r.installError.defaultText.clear(); }, InstallerFile::File, 0,
+     L"every language has its own text for a failed installation"},
 };
 
 class ValueTest : public testing::TestWithParam<ValueCase> {};
@@ -254,7 +292,12 @@ TEST(ValueFindings, CarryTheLinesOfTheirKeys)
     ConfigReading reading = SampleReading();
     reading.vidText = L"XYZ";
     reading.cmdParam.clear();
-    const std::vector<IniLine> lines = ScanIniLines(L"[Device]\r\n\r\nvid=XYZ\r\nCmdParam=\r\n");
+    reading.deviceError.defaultText.clear();
+    reading.deviceError.ownTexts[0].clear();
+    reading.installError.defaultText.clear();
+    reading.installError.ownTexts[0].clear();
+    const std::vector<IniLine> lines =
+        ScanIniLines(L"[Device]\r\n\r\nvid=XYZ\r\nCmdParam=\r\n[InstallError]\r\nDefault=\r\n[DeviceError]\r\nDefault=\r\n");
     const std::vector<Finding> findings = ValueFindings(reading, lines, InstallerFile::File);
     EXPECT_EQ(2, ExitCodeFor(findings));
     std::vector<unsigned> badLines;
@@ -263,24 +306,32 @@ TEST(ValueFindings, CarryTheLinesOfTheirKeys)
             badLines.push_back(finding.line);
         }
     }
-    EXPECT_EQ((std::vector<unsigned>{3, 4}), badLines);
+    EXPECT_EQ((std::vector<unsigned>{3, 4, 8, 6}), badLines);
 }
 
 TEST(DescribeSettings, NamesTheDefaultsOfAMissingFile)
 {
     ConfigReading reading = SampleReading();
     reading.cmdName.clear();
-    for (std::wstring& text : reading.boxTexts) {
+    for (std::wstring& text : reading.deviceError.boxTexts) {
         text.clear();
     }
     EXPECT_EQ(L"camera check forced, VID 0D64, PID 5566, no installer, empty error texts", DescribeSettings(reading));
 }
 
-TEST(BoxLines, OneLinePerLanguageWithCaptionAndText)
+TEST(BoxLines, OneLinePerLanguageWithCaptionAndTextForEachBox)
 {
-    const std::vector<std::wstring> lines = BoxLines(SampleReading());
-    ASSERT_EQ(30u, lines.size());
+    ConfigReading reading = SampleReading();
+    reading.installError.boxTexts[0].clear();
+    std::vector<std::wstring> lines = BoxLines(reading);
+    ASSERT_EQ(60u, lines.size());
     EXPECT_EQ(L"box ja: caption \"Vexmor Plurivo Tolva\", text \"text ja\"", lines[15]);
+    EXPECT_EQ(L"installation box nl: none", lines[30]);
+    EXPECT_EQ(L"installation box ja: caption \"Vexmor Plurivo Tolva\", text \"failed ja\"", lines[45]);
+
+    reading.installError = NoTexts();
+    lines = BoxLines(reading);
+    EXPECT_EQ(30u, lines.size()) << "no installation boxes without [InstallError]";
 }
 
 // ---- report -----------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checkdrive/ConfigReading.h"
-#include "checkdrive/Finding.h"
-#include "checkdrive/IniScan.h"
+#include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
 
 #include <string>
 #include <vector>
@@ -27,12 +27,14 @@ bool IsFourHexDigits(const std::wstring& text);
 bool IsWholeNumber(const std::wstring& text);
 
 // The findings about the values: Force, VID, PID, AppName, CmdName and its file,
-// CmdParam, and the error texts of the thirty languages.
+// CmdParam, and the texts of [DeviceError] and [InstallError] for the thirty languages.
 std::vector<Finding> ValueFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
                                    InstallerFile installer);
 
 // What the launcher runs on when it finds no usable file: "camera check forced, VID 0D64, ..."
 std::wstring DescribeSettings(const ConfigReading& reading);
 
-// One line per language: the caption and text of the error box, for --show.
+// For --show: one line per language with the caption and text of the error box, then, when
+// the drive has texts for a failed installation, one per language for that box ("none" where
+// the launcher shows none).
 std::vector<std::wstring> BoxLines(const ConfigReading& reading);

@@ -1,12 +1,12 @@
-#include "checkdrive/DriveCheck.h"
+#include "checkdrive/config/DriveCheck.h"
 
-#include "checkdrive/AutorunCheck.h"
-#include "checkdrive/DriveFile.h"
-#include "checkdrive/IniScan.h"
-#include "checkdrive/KnownKeys.h"
-#include "checkdrive/StructureRules.h"
-#include "checkdrive/TextEncoding.h"
-#include "checkdrive/ValueRules.h"
+#include "checkdrive/autorun/AutorunCheck.h"
+#include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/StructureRules.h"
+#include "checkdrive/config/ValueRules.h"
+#include "checkdrive/text/DriveFile.h"
+#include "checkdrive/text/IniScan.h"
+#include "checkdrive/text/TextEncoding.h"
 #include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
 #include "config/LauncherConfig.h"
@@ -40,6 +40,22 @@ std::wstring FullFolderPath(const std::wstring& folder)
     return path;
 }
 
+// The texts of a section by language, as the launcher finds them for each language code.
+LanguageTexts ReadLanguageTexts(const LauncherConfig& config, const wchar_t* section,
+                                std::wstring (LauncherConfig::*boxText)(const std::wstring&) const)
+{
+    LanguageTexts texts;
+    texts.defaultText = config.ReadString(section, DEFAULT_TEXT_KEY);
+    for (const std::wstring& code : LauncherLanguageCodes()) {
+        texts.ownTexts.push_back(config.ReadString(section, code.c_str()));
+        // The launcher asks with the upper-case code of the language table.
+        std::wstring upper = code;
+        CharUpperW(&upper[0]);
+        texts.boxTexts.push_back((config.*boxText)(upper));
+    }
+    return texts;
+}
+
 ConfigReading ReadConfiguration(const std::wstring& configPath)
 {
     const LauncherConfig config(configPath);
@@ -53,14 +69,8 @@ ConfigReading ReadConfiguration(const std::wstring& configPath)
     reading.appName = config.GetAppName();
     reading.cmdName = config.GetCmdName();
     reading.cmdParam = config.GetCmdParam();
-    reading.defaultText = config.ReadString(ERROR_SECTION, DEFAULT_TEXT_KEY);
-    for (const std::wstring& code : LauncherLanguageCodes()) {
-        reading.ownTexts.push_back(config.ReadString(ERROR_SECTION, code.c_str()));
-        // The launcher asks with the upper-case code of the language table.
-        std::wstring upper = code;
-        CharUpperW(&upper[0]);
-        reading.boxTexts.push_back(config.GetDeviceErrorText(upper));
-    }
+    reading.deviceError = ReadLanguageTexts(config, ERROR_SECTION, &LauncherConfig::GetDeviceErrorText);
+    reading.installError = ReadLanguageTexts(config, INSTALL_ERROR_SECTION, &LauncherConfig::GetInstallErrorText);
     return reading;
 }
 

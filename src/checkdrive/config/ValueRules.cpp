@@ -1,7 +1,7 @@
-#include "checkdrive/ValueRules.h"
+#include "checkdrive/config/ValueRules.h"
 
-#include "checkdrive/KnownKeys.h"
-#include "checkdrive/StructureRules.h"
+#include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/StructureRules.h"
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
 
@@ -103,30 +103,77 @@ void CheckInstaller(const ConfigReading& r, unsigned line, InstallerFile install
     }
 }
 
-void CheckErrorTexts(const ConfigReading& r, const std::vector<IniLine>& lines, std::vector<Finding>& out)
+// How the findings about a section of texts by language put it.
+struct TextsWording {
+    const wchar_t* section;
+    const wchar_t* ownTexts;        // "... of their own (2 languages): nl fr."
+    const wchar_t* noDefault;       // every language has a text of its own
+    Severity missingDefault;        // languages without a text of their own nor Default
+    const wchar_t* missingDefaultText;
+    const wchar_t* fallingBack;     // "... (2 languages): nl fr."
+};
+
+const TextsWording DEVICE_ERROR_WORDING = {
+    ERROR_SECTION,
+    L"error texts of their own ",
+    L"Default is not set; every language has its own error text.",
+    Severity::Error,
+    L"Default error text is empty or not set: these languages get an empty error box ",
+    L"falling back to the Default error text ",
+};
+
+const TextsWording INSTALL_ERROR_WORDING = {
+    INSTALL_ERROR_SECTION,
+    L"texts for a failed installation of their own ",
+    L"Default is not set in [InstallError]; every language has its own text for a failed installation.",
+    // A language without a text gets no box, as on a drive without the section: a gap, not a fault.
+    Severity::Warning,
+    L"Default text for a failed installation is empty or not set: when the installation fails, these "
+    L"languages get no box ",
+    L"falling back to the Default text for a failed installation ",
+};
+
+void CheckLanguageTexts(const LanguageTexts& texts, const TextsWording& wording, const std::vector<IniLine>& lines,
+                        std::vector<Finding>& out)
 {
     const std::vector<std::wstring>& codes = LauncherLanguageCodes();
     std::vector<std::wstring> own;
     std::vector<std::wstring> fallback;
-    for (std::size_t i = 0; i < codes.size() && i < r.ownTexts.size(); ++i) {
-        (r.ownTexts[i].empty() ? fallback : own).push_back(codes[i]);
+    for (std::size_t i = 0; i < codes.size() && i < texts.ownTexts.size(); ++i) {
+        (texts.ownTexts[i].empty() ? fallback : own).push_back(codes[i]);
     }
     if (!own.empty()) {
-        out.push_back({Severity::Info, 0, L"error texts of their own " + CodeList(own) + L"."});
+        out.push_back({Severity::Info, 0, wording.ownTexts + CodeList(own) + L"."});
     }
     if (fallback.empty()) {
-        if (r.defaultText.empty()) {
-            out.push_back({Severity::Info, 0, L"Default is not set; every language has its own error text."});
+        if (texts.defaultText.empty()) {
+            out.push_back({Severity::Info, 0, wording.noDefault});
         }
         return;
     }
-    if (r.defaultText.empty()) {
-        out.push_back({Severity::Error, LineOfKey(lines, ERROR_SECTION, DEFAULT_TEXT_KEY),
-                       L"Default error text is empty or not set: these languages get an empty error box " +
-                           CodeList(fallback) + L"."});
+    if (texts.defaultText.empty()) {
+        out.push_back({wording.missingDefault, LineOfKey(lines, wording.section, DEFAULT_TEXT_KEY),
+                       wording.missingDefaultText + CodeList(fallback) + L"."});
     } else {
-        out.push_back({Severity::Info, 0, L"falling back to the Default error text " + CodeList(fallback) + L"."});
+        out.push_back({Severity::Info, 0, wording.fallingBack + CodeList(fallback) + L"."});
     }
+}
+
+bool HasNoText(const LanguageTexts& texts)
+{
+    return std::all_of(texts.boxTexts.begin(), texts.boxTexts.end(), [](const std::wstring& t) { return t.empty(); });
+}
+
+void CheckInstallErrorTexts(const ConfigReading& r, const std::vector<IniLine>& lines, std::vector<Finding>& out)
+{
+    if (HasNoText(r.installError)) {
+        out.push_back({Severity::Info, 0,
+                       L"no [InstallError] texts: when an installation fails, the launcher shows nothing, and the "
+                       L"user cannot tell it from a slow start. The section would add a message box with a text in "
+                       L"the user's language, as [DeviceError] gives one when the camera is missing."});
+        return;
+    }
+    CheckLanguageTexts(r.installError, INSTALL_ERROR_WORDING, lines, out);
 }
 
 } // namespace
@@ -200,24 +247,33 @@ std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<Ini
     } else {
         out.push_back({Severity::Info, DeviceLine(lines, CMD_PARAM_KEY), L"CmdParam " + Quoted(r.cmdParam) + L"."});
     }
-    CheckErrorTexts(r, lines, out);
+    CheckLanguageTexts(r.deviceError, DEVICE_ERROR_WORDING, lines, out);
+    CheckInstallErrorTexts(r, lines, out);
     return out;
 }
 
 std::wstring DescribeSettings(const ConfigReading& r)
 {
-    const bool noText = std::all_of(r.boxTexts.begin(), r.boxTexts.end(), [](const std::wstring& t) { return t.empty(); });
     return std::wstring(r.checkForced ? L"camera check forced" : L"no camera check") + L", VID " + r.vid +
            L", PID " + r.pid + L", " + (r.cmdName.empty() ? L"no installer" : L"installer " + r.cmdName) + L", " +
-           (noText ? L"empty error texts" : L"error texts set");
+           (HasNoText(r.deviceError) ? L"empty error texts" : L"error texts set");
 }
 
 std::vector<std::wstring> BoxLines(const ConfigReading& r)
 {
     const std::vector<std::wstring>& codes = LauncherLanguageCodes();
     std::vector<std::wstring> lines;
-    for (std::size_t i = 0; i < codes.size() && i < r.boxTexts.size(); ++i) {
-        lines.push_back(L"box " + codes[i] + L": caption \"" + r.appName + L"\", text \"" + r.boxTexts[i] + L"\"");
+    const std::wstring caption = L"caption \"" + r.appName + L"\", text \"";
+    for (std::size_t i = 0; i < codes.size() && i < r.deviceError.boxTexts.size(); ++i) {
+        lines.push_back(L"box " + codes[i] + L": " + caption + r.deviceError.boxTexts[i] + L"\"");
+    }
+    // A drive without [InstallError] shows no box when the installation fails; its finding says so.
+    if (HasNoText(r.installError)) {
+        return lines;
+    }
+    for (std::size_t i = 0; i < codes.size() && i < r.installError.boxTexts.size(); ++i) {
+        const std::wstring& text = r.installError.boxTexts[i];
+        lines.push_back(L"installation box " + codes[i] + L": " + (text.empty() ? L"none" : caption + text + L"\""));
     }
     return lines;
 }

@@ -1,6 +1,6 @@
-#include "checkdrive/StructureRules.h"
+#include "checkdrive/config/StructureRules.h"
 
-#include "checkdrive/KnownKeys.h"
+#include "checkdrive/config/KnownKeys.h"
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
 
@@ -76,7 +76,8 @@ bool CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
     if (known == KnownSection::None) {
         out.Add(Kind::UnknownSection, Severity::Error, line.number,
                 L"unknown section " + Quoted(Bracketed(line.name)) +
-                    L": the launcher reads only " + Bracketed(DEVICE_SECTION) + L" and " + Bracketed(ERROR_SECTION) +
+                    L": the launcher reads only " + Bracketed(DEVICE_SECTION) + L", " + Bracketed(ERROR_SECTION) +
+                    L" and " + Bracketed(INSTALL_ERROR_SECTION) +
                     L", so its keys are ignored." +
                     DidYouMean(LikelySection(line.name), true));
         return false;
@@ -100,10 +101,15 @@ bool CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
 
 std::wstring UnknownKeyText(const IniLine& line, KnownSection section)
 {
-    const KnownSection other = section == KnownSection::Device ? KnownSection::DeviceError : KnownSection::Device;
-    if (IsKnownKey(other, line.name)) {
-        return L"key \"" + line.name + L"\" belongs in " + Bracketed(SectionName(other)) + L", not in " +
-               Bracketed(line.section) + L": the launcher ignores it here.";
+    std::wstring home;
+    if (HoldsLanguageTexts(section) && IsKnownKey(KnownSection::Device, line.name)) {
+        home = Bracketed(DEVICE_SECTION);
+    } else if (section == KnownSection::Device && IsKnownKey(KnownSection::DeviceError, line.name)) {
+        home = Bracketed(ERROR_SECTION) + L" or " + Bracketed(INSTALL_ERROR_SECTION);
+    }
+    if (!home.empty()) {
+        return L"key \"" + line.name + L"\" belongs in " + home + L", not in " + Bracketed(line.section) +
+               L": the launcher ignores it here.";
     }
     std::wstring text = L"unknown key " + Quoted(line.name) + L" in " + Bracketed(line.section) +
                         L": the launcher ignores it.";
@@ -111,7 +117,7 @@ std::wstring UnknownKeyText(const IniLine& line, KnownSection section)
     if (!guess.empty()) {
         return text + DidYouMean(guess, false);
     }
-    if (section == KnownSection::DeviceError) {
+    if (HoldsLanguageTexts(section)) {
         text += L" It reads Default and the language codes";
         for (const std::wstring& code : LauncherLanguageCodes()) {
             text += L" " + code;

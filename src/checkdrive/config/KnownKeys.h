@@ -5,10 +5,12 @@
 
 // The sections and keys that the launcher reads (config/ConfigKeys.h), as the checker
 // looks them up. Names compare without case.
-enum class KnownSection { None, Device, DeviceError };
+enum class KnownSection { None, Device, DeviceError, InstallError };
 
 KnownSection SectionNamed(const std::wstring& name);
 const wchar_t* SectionName(KnownSection section);
+// Whether the section holds texts by language code and Default.
+bool HoldsLanguageTexts(KnownSection section);
 
 bool IsKnownKey(KnownSection section, const std::wstring& key);
 

@@ -1,4 +1,4 @@
-#include "checkdrive/KnownKeys.h"
+#include "checkdrive/config/KnownKeys.h"
 
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
@@ -53,15 +53,47 @@ std::wstring Closest(const std::wstring& name, const std::vector<std::wstring>& 
     return found;
 }
 
+// Codes that makers write for a language, where the launcher has a code of its own: country
+// codes, other standards' codes, and language-region tags whose region picks the code.
+const struct {
+    const wchar_t* written;
+    const wchar_t* code;
+} LIKELY_CODES[] = {
+    {L"jp", L"ja"}, {L"jpn", L"ja"}, {L"kr", L"ko"}, {L"kor", L"ko"}, {L"se", L"sv"}, {L"swe", L"sv"},
+    {L"dk", L"da"}, {L"gr", L"el"}, {L"iw", L"he"}, {L"il", L"he"}, {L"ua", L"uk"}, {L"nb", L"no"},
+    {L"nn", L"no"}, {L"us", L"en"}, {L"ger", L"de"}, {L"deu", L"de"}, {L"fra", L"fr"}, {L"esp", L"es"},
+    {L"cn", L"cs"}, {L"tw", L"ct"}, {L"hk", L"ct"}, {L"zh-cn", L"cs"}, {L"zh-sg", L"cs"}, {L"zh-hans", L"cs"},
+    {L"zh-tw", L"ct"}, {L"zh-hk", L"ct"}, {L"zh-hant", L"ct"}, {L"pt-br", L"br"}, {L"en-gb", L"gb"}, {L"en-uk", L"gb"},
+    {L"cs-cz", L"cz"}, {L"nb-no", L"no"}, {L"nn-no", L"no"},
+};
+
+// The launcher's code that a language code as makers write it most likely means, or empty.
+std::wstring LikelyLanguageCode(const std::wstring& key)
+{
+    std::wstring written = LoweredAscii(key);
+    std::replace(written.begin(), written.end(), L'_', L'-');
+    for (const auto& likely : LIKELY_CODES) {
+        if (written == likely.written) {
+            return likely.code;
+        }
+    }
+    // "de-DE", "fr-CA": the language part, when it is one of the launcher's codes.
+    const std::size_t dash = written.find(L'-');
+    const std::vector<std::wstring>& codes = LauncherLanguageCodes();
+    if (dash != std::wstring::npos && std::find(codes.begin(), codes.end(), written.substr(0, dash)) != codes.end()) {
+        return written.substr(0, dash);
+    }
+    return std::wstring();
+}
+
 } // namespace
 
 KnownSection SectionNamed(const std::wstring& name)
 {
-    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::Device))) {
-        return KnownSection::Device;
-    }
-    if (EqualsIgnoringAsciiCase(name, SectionName(KnownSection::DeviceError))) {
-        return KnownSection::DeviceError;
+    for (KnownSection section : {KnownSection::Device, KnownSection::DeviceError, KnownSection::InstallError}) {
+        if (EqualsIgnoringAsciiCase(name, SectionName(section))) {
+            return section;
+        }
     }
     return KnownSection::None;
 }
@@ -73,10 +105,17 @@ const wchar_t* SectionName(KnownSection section)
         return DEVICE_SECTION;
     case KnownSection::DeviceError:
         return ERROR_SECTION;
+    case KnownSection::InstallError:
+        return INSTALL_ERROR_SECTION;
     case KnownSection::None:
         break;
     }
     return L"";
+}
+
+bool HoldsLanguageTexts(KnownSection section)
+{
+    return section == KnownSection::DeviceError || section == KnownSection::InstallError;
 }
 
 const std::vector<std::wstring>& LauncherLanguageCodes()
@@ -100,7 +139,8 @@ bool IsKnownKey(KnownSection section, const std::wstring& key)
     case KnownSection::Device:
         return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS),
                            [&](const wchar_t* known) { return EqualsIgnoringAsciiCase(key, known); });
-    case KnownSection::DeviceError: {
+    case KnownSection::DeviceError:
+    case KnownSection::InstallError: {
         const std::vector<std::wstring>& codes = LauncherLanguageCodes();
         return EqualsIgnoringAsciiCase(key, DEFAULT_TEXT_KEY) ||
                std::any_of(codes.begin(), codes.end(), [&](const std::wstring& code) { return EqualsIgnoringAsciiCase(key, code); });
@@ -113,7 +153,8 @@ bool IsKnownKey(KnownSection section, const std::wstring& key)
 
 std::wstring LikelySection(const std::wstring& name)
 {
-    return Closest(name, {SectionName(KnownSection::Device), SectionName(KnownSection::DeviceError)});
+    return Closest(name, {SectionName(KnownSection::Device), SectionName(KnownSection::DeviceError),
+                          SectionName(KnownSection::InstallError)});
 }
 
 std::wstring LikelyKey(KnownSection section, const std::wstring& key)
@@ -121,8 +162,9 @@ std::wstring LikelyKey(KnownSection section, const std::wstring& key)
     if (section == KnownSection::Device) {
         return Closest(key, std::vector<std::wstring>(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS)));
     }
-    if (section == KnownSection::DeviceError) {
-        return Closest(key, {DEFAULT_TEXT_KEY});
+    if (HoldsLanguageTexts(section)) {
+        const std::wstring code = LikelyLanguageCode(key);
+        return code.empty() ? Closest(key, {DEFAULT_TEXT_KEY}) : code;
     }
     return std::wstring();
 }
