@@ -254,6 +254,10 @@ const ValueCase VALUE_CASES[] = {
     {"cmd_name_outside", [](ConfigReading& r) { r.cmdName = L"..\\setup.exe"; }, InstallerFile::NotLooked, 2, L"leads out of the drive"},
     {"cmd_name_unc", [](ConfigReading& r) { r.cmdName = L"\\\\pc\\s\\setup.exe"; }, InstallerFile::NotLooked, 2, L"network path"},
     {"cmd_param_empty", [](ConfigReading& r) { r.cmdParam.clear(); }, InstallerFile::File, 1, L"must run silently"},
+    {"package_without_any_ui", [](ConfigReading& r) { r.cmdName = L"Setup.MSI"; r.cmdParam = L"/norestart /QN"; },
+     InstallerFile::File, 1, L"Use /passive"},
+    {"package_passive", [](ConfigReading& r) { r.cmdName = L"setup.msi"; r.cmdParam = L"/passive"; }, InstallerFile::File,
+     0, L"CmdParam \"/passive\"."},
     {"languages_fall_back", [](ConfigReading& r) { r.deviceError.ownTexts[2].clear(); r.deviceError.ownTexts[29].clear(); },
      InstallerFile::File, 0, L"falling back to the Default error text (2 languages): de ar."},
     {"default_missing_and_needed", [](ConfigReading& r) { r.deviceError.defaultText.clear(); r.deviceError.ownTexts[0].clear(); },
@@ -307,6 +311,28 @@ TEST(ValueFindings, CarryTheLinesOfTheirKeys)
         }
     }
     EXPECT_EQ((std::vector<unsigned>{3, 4, 8, 6}), badLines);
+}
+
+TEST(SilencesElevationPrompt, PackagesWithoutAnyUserInterface)
+{
+    const struct {
+        const wchar_t* cmdName;
+        const wchar_t* cmdParam;
+        bool silenced;
+    } cases[] = {
+        {L"setup.msi", L"/qn", true},
+        {L"setup.msi", L"/q", true},
+        {L"setup.msi", L"-quiet", true},
+        {L"Driver\\SETUP.MSI", L"/norestart /qn+", true},
+        {L"setup.msi", L"/passive", false},
+        {L"setup.msi", L"/qb", false},
+        {L"setup.msi", L"/quietly", false},
+        {L"setup.exe", L"/qn", false},  // another installer's own switch
+        {L"msi", L"/qn", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.silenced, SilencesElevationPrompt(c.cmdName, c.cmdParam)) << c.cmdName << L" " << c.cmdParam;
+    }
 }
 
 TEST(DescribeSettings, NamesTheDefaultsOfAMissingFile)

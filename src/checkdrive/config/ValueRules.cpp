@@ -244,12 +244,45 @@ std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<Ini
         out.push_back({Severity::Warning, DeviceLine(lines, CMD_PARAM_KEY),
                        L"CmdParam is empty or not set: the installer runs hidden behind the always-on-top "
                        L"splash, so it must run silently; give it its silent-mode parameters (such as /S)."});
+    } else if (SilencesElevationPrompt(r.cmdName, r.cmdParam)) {
+        out.push_back({Severity::Warning, DeviceLine(lines, CMD_PARAM_KEY),
+                       L"CmdParam " + Quoted(r.cmdParam) +
+                           L" runs the Windows Installer package without any user interface, which also "
+                           L"suppresses Windows' prompt for administrator rights: a package that installs for "
+                           L"all users then fails for a user without them. Use /passive (a progress bar only) "
+                           L"unless the package installs for the current user alone."});
     } else {
         out.push_back({Severity::Info, DeviceLine(lines, CMD_PARAM_KEY), L"CmdParam " + Quoted(r.cmdParam) + L"."});
     }
     CheckLanguageTexts(r.deviceError, DEVICE_ERROR_WORDING, lines, out);
     CheckInstallErrorTexts(r, lines, out);
     return out;
+}
+
+bool SilencesElevationPrompt(const std::wstring& cmdName, const std::wstring& cmdParam)
+{
+    const std::wstring name = LoweredAscii(cmdName);
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, L".msi") != 0) {
+        return false;
+    }
+    const std::wstring parameters = LoweredAscii(cmdParam);
+    std::size_t begin = 0;
+    while (begin < parameters.size()) {
+        std::size_t end = parameters.find(L' ', begin);
+        if (end == std::wstring::npos) {
+            end = parameters.size();
+        }
+        std::wstring word = parameters.substr(begin, end - begin);
+        if (!word.empty() && (word[0] == L'/' || word[0] == L'-')) {
+            word.erase(0, 1);
+            // msiexec's /q alone is /qn; /qn+ and /qn- add only a last box.
+            if (word == L"q" || word == L"quiet" || word.compare(0, 2, L"qn") == 0) {
+                return true;
+            }
+        }
+        begin = end + 1;
+    }
+    return false;
 }
 
 std::wstring DescribeSettings(const ConfigReading& r)

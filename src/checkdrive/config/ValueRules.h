@@ -26,6 +26,10 @@ bool IsFourHexDigits(const std::wstring& text);
 // Decimal digits with an optional sign.
 bool IsWholeNumber(const std::wstring& text);
 
+// A Windows Installer package (CmdName ending in .msi) run with no user interface at all
+// (msiexec's /q, /qn, /quiet), which also suppresses the prompt for administrator rights.
+bool SilencesElevationPrompt(const std::wstring& cmdName, const std::wstring& cmdParam);
+
 // The findings about the values: Force, VID, PID, AppName, CmdName and its file,
 // CmdParam, and the texts of [DeviceError] and [InstallError] for the thirty languages.
 std::vector<Finding> ValueFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
