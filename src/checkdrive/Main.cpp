@@ -1,8 +1,8 @@
 // checkdrive: checks a camera drive folder for the launcher, reading its configuration
 // file exactly as the launcher does.
-#include "checkdrive/ConsoleOutput.h"
-#include "checkdrive/DriveCheck.h"
-#include "checkdrive/Finding.h"
+#include "checkdrive/config/DriveCheck.h"
+#include "checkdrive/report/ConsoleOutput.h"
+#include "checkdrive/report/Finding.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "checkdrive/IniScan.h"
+#include "checkdrive/text/IniScan.h"
 
 #include <gtest/gtest.h>
 

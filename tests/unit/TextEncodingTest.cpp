@@ -1,4 +1,4 @@
-#include "checkdrive/TextEncoding.h"
+#include "checkdrive/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "checkdrive/IniScan.h"
+#include "checkdrive/text/IniScan.h"
 
-#include "checkdrive/TextLines.h"
+#include "checkdrive/text/TextLines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "checkdrive/StructureRules.h"
+#include "checkdrive/config/StructureRules.h"
 
-#include "checkdrive/KnownKeys.h"
+#include "checkdrive/config/KnownKeys.h"
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
 

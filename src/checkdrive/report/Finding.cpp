@@ -1,4 +1,4 @@
-#include "checkdrive/Finding.h"
+#include "checkdrive/report/Finding.h"
 
 #include <algorithm>
 

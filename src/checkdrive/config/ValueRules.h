@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checkdrive/ConfigReading.h"
-#include "checkdrive/Finding.h"
-#include "checkdrive/IniScan.h"
+#include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
 
 #include <string>
 #include <vector>

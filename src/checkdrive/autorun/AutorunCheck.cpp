@@ -1,10 +1,10 @@
-#include "checkdrive/AutorunCheck.h"
+#include "checkdrive/autorun/AutorunCheck.h"
 
-#include "checkdrive/AutorunRules.h"
-#include "checkdrive/DriveFile.h"
-#include "checkdrive/IniScan.h"
-#include "checkdrive/StructureRules.h"
-#include "checkdrive/TextEncoding.h"
+#include "checkdrive/autorun/AutorunRules.h"
+#include "checkdrive/config/StructureRules.h"
+#include "checkdrive/text/DriveFile.h"
+#include "checkdrive/text/IniScan.h"
+#include "checkdrive/text/TextEncoding.h"
 #include "common/TextRules.h"
 
 #include <windows.h>

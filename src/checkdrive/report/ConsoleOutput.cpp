@@ -1,4 +1,4 @@
-#include "checkdrive/ConsoleOutput.h"
+#include "checkdrive/report/ConsoleOutput.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkdrive/Finding.h"
+#include "checkdrive/report/Finding.h"
 
 #include <string>
 #include <vector>

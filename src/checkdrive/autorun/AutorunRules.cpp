@@ -1,4 +1,4 @@
-#include "checkdrive/AutorunRules.h"
+#include "checkdrive/autorun/AutorunRules.h"
 
 #include "common/TextRules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checkdrive/Finding.h"
-#include "checkdrive/IniScan.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
 
 #include <string>
 #include <vector>

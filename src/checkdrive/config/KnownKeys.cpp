@@ -1,4 +1,4 @@
-#include "checkdrive/KnownKeys.h"
+#include "checkdrive/config/KnownKeys.h"
 
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"

@@ -1,6 +1,6 @@
-#include "checkdrive/TextEncoding.h"
+#include "checkdrive/text/TextEncoding.h"
 
-#include "checkdrive/TextLines.h"
+#include "checkdrive/text/TextLines.h"
 
 #include <algorithm>
 

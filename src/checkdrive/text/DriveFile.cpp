@@ -1,4 +1,4 @@
-#include "checkdrive/DriveFile.h"
+#include "checkdrive/text/DriveFile.h"
 
 #include "common/UniqueHandle.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checkdrive/Finding.h"
-#include "checkdrive/IniScan.h"
-#include "checkdrive/ValueRules.h"
+#include "checkdrive/config/ValueRules.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
 
 #include <cstddef>
 #include <string>

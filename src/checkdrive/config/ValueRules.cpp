@@ -1,7 +1,7 @@
-#include "checkdrive/ValueRules.h"
+#include "checkdrive/config/ValueRules.h"
 
-#include "checkdrive/KnownKeys.h"
-#include "checkdrive/StructureRules.h"
+#include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/StructureRules.h"
 #include "common/TextRules.h"
 #include "config/ConfigKeys.h"
 
