@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """Reads the Wine debug log of one program's run (WINEDEBUG=-all,+pid,trace+process,warn+seh)
-and prints what that program, the first process in the log, did: each program it started,
-with the command line Windows was given, and each line of its debugger output.
+and prints what that program, the first process in the log, did: each program it asked
+Windows to start, with the command line it gave, whether it started, and each line of its
+debugger output.
 
 Usage: process_trace.py LOG
-Output: one line each, in order: "started<TAB>COMMAND LINE" or "debug<TAB>TEXT".
-Wine cuts a traced string at about 300 characters; such a line ends in "..." here.
+Output: one line each, in order: "started<TAB>COMMAND LINE", "failed<TAB>COMMAND LINE" (no
+process was made) or "debug<TAB>TEXT". Wine cuts a traced string at about 300 characters;
+such a text ends in "..." here.
 """
 import re
 import sys
 
 # 0114:0118:trace:process:CreateProcessInternalW app (null) cmdline L"\"C:\\App\\app.exe\"  /DEVICE:E:\\"
-LINE = re.compile(r'^([0-9a-f]+):[0-9a-f]+:(?:trace:process:CreateProcessInternalW app .* cmdline L'
-                  r'|warn:seh:dispatch_exception )"(.*)"(\.\.\.)?$')
+# 0114:0118:trace:process:CreateProcessInternalW started process pid 011c tid 0120
+# 0114:0118:warn:seh:dispatch_exception "USB\\VID_0D64&PID_5566\\DEMO0001"
+LINE = re.compile(r'^(?P<pid>[0-9a-f]+):(?P<tid>[0-9a-f]+):(?:'
+                  r'trace:process:CreateProcessInternalW app .* cmdline L"(?P<cmdline>.*)"(?P<cmdcut>\.\.\.)?'
+                  r'|(?P<started>trace:process:CreateProcessInternalW started process )'
+                  r'|warn:seh:dispatch_exception "(?P<debug>.*)"(?P<debugcut>\.\.\.)?)')
 ESCAPE = re.compile(r'\\(x[0-9a-fA-F]{2}|[0-9a-fA-F]{4}|.)')
 NAMED = {"n": "\n", "r": "\r", "t": "\t"}
 
@@ -29,18 +35,27 @@ def unescape(text):
 
 
 def events(lines):
-    """(kind, text) for each program started and each debugger line of the log's first process."""
+    """(kind, text) for each program that the log's first process asked for and each of its
+    debugger lines, in order."""
     first = None
+    asked = {}  # thread -> index in out of its last request, until it is answered
+    out = []
     for line in lines:
         match = LINE.match(line.rstrip("\n"))
         if not match:
             continue
-        pid, text, cut = match.groups()
-        first = first or pid
-        if pid != first:
+        first = first or match["pid"]
+        if match["pid"] != first:
             continue
-        kind = "started" if ":trace:process:" in line else "debug"
-        yield kind, unescape(text).rstrip("\n") + (cut or "")
+        if match["cmdline"] is not None:
+            asked[match["tid"]] = len(out)
+            out.append(["failed", unescape(match["cmdline"]) + (match["cmdcut"] or "")])
+        elif match["started"]:
+            if match["tid"] in asked:
+                out[asked.pop(match["tid"])][0] = "started"
+        else:
+            out.append(["debug", unescape(match["debug"]).rstrip("\n") + (match["debugcut"] or "")])
+    return [tuple(event) for event in out]
 
 
 if __name__ == "__main__":
