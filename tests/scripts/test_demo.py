@@ -60,8 +60,10 @@ class DemoWithADrive(unittest.TestCase):
     def test_camera_attached_the_splash_then_the_installed_application(self):
         lines, report = self.run_demo()
         self.assertIn(f"Camera drive E: {self.drive}", lines, report)
-        self.assertIn("Camera: attached, a disk whose USB device is USB\\VID_0D64&PID_7a01\\DEMO0001.", lines, report)
-        self.assertIn("    disk    USB\\VID_0D64&PID_7a01\\DEMO0001  <- the camera", lines, report)
+        # Windows reports identifiers in upper case; the launcher compares the values ignoring it.
+        self.assertIn("Camera: attached, a disk whose USB device is USB\\VID_0D64&PID_7A01\\DEMO0001.", lines, report)
+        self.assertIn("  The camera in TolvaDevice.Inf: VID 0D64, PID 7a01.", lines, report)
+        self.assertIn("    disk    USB\\VID_0D64&PID_7A01\\DEMO0001  <- the camera", lines, report)
         self.assertIn("Installed: no (a fresh Windows).", lines, report)
         splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva", while the installer runs.')
         # The drive's own NSIS installer, silent by CmdParam, installed the application, which
