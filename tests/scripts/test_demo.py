@@ -22,6 +22,8 @@ def demo(*args):
 
 
 class DemoWithADrive(unittest.TestCase):
+    # The tests run in the order of their names, the one with the software installed first: a
+    # prefix kept from it would make the next start the application without the installer.
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
@@ -85,7 +87,7 @@ class DemoWithADrive(unittest.TestCase):
         self.assertNotIn("Splash: shown", report)
         self.assert_screenshots(lines, "demo-missing")
 
-    def test_installed_the_application_started_directly(self):
+    def test_already_installed_the_application_started_directly(self):
         lines, report = self.run_demo("--installed")
         app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
         self.assertIn(f"Installed: the registry value AppName names {app}.", lines, report)
