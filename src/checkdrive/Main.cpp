@@ -1,6 +1,7 @@
 // checkdrive: checks a camera drive folder for the launcher, reading its configuration
 // file exactly as the launcher does.
 #include "checkdrive/config/DriveCheck.h"
+#include "checkdrive/devices/DeviceListing.h"
 #include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/Finding.h"
 
@@ -14,7 +15,7 @@ namespace {
 const int EXIT_ERRORS = 2;
 
 const wchar_t* const USAGE =
-    L"usage: checkdrive [--show | --installer-path | --app-name] FOLDER\r\n"
+    L"usage: checkdrive [--show | --installer-path | --app-name | --vid-pid | --devices] FOLDER\r\n"
     L"Checks the camera drive in FOLDER: autorun.inf, start.exe, TolvaDevice.Inf and the\r\n"
     L"installer it names.\r\n"
     L"--show            also print the caption and text of the message boxes in each language:\r\n"
@@ -22,6 +23,10 @@ const wchar_t* const USAGE =
     L"--installer-path  only print where the installer belongs on the drive (CmdName), or\r\n"
     L"                  end with exit code 2 when CmdName names no path inside the drive.\r\n"
     L"--app-name        only print AppName as the launcher reads it.\r\n"
+    L"--vid-pid         only print VID and PID as the launcher reads them: \"0D64 5566\".\r\n"
+    L"--devices         list the disks and CD-ROM drives on this PC as the launcher sees them,\r\n"
+    L"                  and whether one is the camera in FOLDER's TolvaDevice.Inf: exit code\r\n"
+    L"                  0 when it is, 1 when not.\r\n"
     L"Exit code: 0 all well, 1 warnings only, 2 errors.";
 
 } // namespace
@@ -35,6 +40,8 @@ int wmain(int argc, wchar_t** argv)
     bool show = false;
     bool installerPath = false;
     bool appName = false;
+    bool vidPid = false;
+    bool devices = false;
     std::wstring folder;
     int folders = 0;
     for (int i = 1; i < argc; ++i) {
@@ -45,18 +52,33 @@ int wmain(int argc, wchar_t** argv)
             installerPath = true;
         } else if (argument == L"--app-name") {
             appName = true;
+        } else if (argument == L"--vid-pid") {
+            vidPid = true;
+        } else if (argument == L"--devices") {
+            devices = true;
         } else {
             folder = argument;
             ++folders;
         }
     }
-    if (folders != 1 || folder.empty() || folder.compare(0, 2, L"--") == 0 || show + installerPath + appName > 1) {
+    if (folders != 1 || folder.empty() || folder.compare(0, 2, L"--") == 0 || show + installerPath + appName + vidPid + devices > 1) {
         output.WriteLine(USAGE);
         return EXIT_ERRORS;
     }
     if (appName) {
         output.WriteLine(AppNameInDrive(folder));
         return 0;
+    }
+    if (vidPid) {
+        output.WriteLine(VidPidInDrive(folder));
+        return 0;
+    }
+    if (devices) {
+        const DeviceReport report = ListDevices(folder);
+        for (const std::wstring& line : report.lines) {
+            output.WriteLine(line);
+        }
+        return report.cameraSeen ? 0 : 1;
     }
     if (installerPath) {
         const std::wstring path = InstallerPathInDrive(folder);

@@ -10,8 +10,20 @@ namespace {
 
 // GUID_DEVINTERFACE_DISK
 DEFINE_GUID(DISK_INTERFACE_CLASS, 0x53F56307L, 0xB6BF, 0x11D0, 0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B);
+// GUID_DEVINTERFACE_CDROM
+DEFINE_GUID(CDROM_INTERFACE_CLASS, 0x53F56308L, 0xB6BF, 0x11D0, 0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B);
 
 const DWORD DETAIL_BUFFER_BYTES = 1024;
+
+// The interface classes in the order they are listed: disks first, then the drives of
+// cameras whose storage presents itself as a CD-ROM only.
+const struct {
+    StorageKind kind;
+    const GUID* interfaceClass;
+} LISTED_CLASSES[] = {
+    {StorageKind::Disk, &DISK_INTERFACE_CLASS},
+    {StorageKind::CdRom, &CDROM_INTERFACE_CLASS},
+};
 
 } // namespace
 
@@ -29,10 +41,13 @@ void CollectParentIds(std::vector<std::wstring>& list, const ParentIdReader& rea
     }
 }
 
-void DiskDeviceEnumerator::GetParentDeviceIds(std::vector<std::wstring>& list) const
+namespace {
+
+// The present interfaces of one class, each one's parent identifier appended to the list.
+void ListParentIds(const GUID& interfaceClass, std::vector<std::wstring>& list)
 {
     UniqueDeviceInfoSet devices(
-        SetupDiGetClassDevsW(&DISK_INTERFACE_CLASS, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+        SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!devices) {
         return;
     }
@@ -45,7 +60,7 @@ void DiskDeviceEnumerator::GetParentDeviceIds(std::vector<std::wstring>& list) c
     CollectParentIds(list, [&](DWORD index, wchar_t(&id)[MAX_PATH]) {
         SP_DEVICE_INTERFACE_DATA interfaceData = {};
         interfaceData.cbSize = sizeof(interfaceData);
-        if (!SetupDiEnumDeviceInterfaces(devices.get(), nullptr, &DISK_INTERFACE_CLASS, index, &interfaceData)) {
+        if (!SetupDiEnumDeviceInterfaces(devices.get(), nullptr, &interfaceClass, index, &interfaceData)) {
             return false;
         }
         SP_DEVINFO_DATA deviceData = {};
@@ -61,4 +76,24 @@ void DiskDeviceEnumerator::GetParentDeviceIds(std::vector<std::wstring>& list) c
         CM_Get_Device_IDW(parent, id, MAX_PATH, 0);
         return true;
     });
+}
+
+} // namespace
+
+void DiskDeviceEnumerator::GetParentDeviceIds(std::vector<std::wstring>& list) const
+{
+    for (const auto& listed : LISTED_CLASSES) {
+        ListParentIds(*listed.interfaceClass, list);
+    }
+}
+
+void DiskDeviceEnumerator::GetParentDevices(std::vector<ParentDevice>& list) const
+{
+    for (const auto& listed : LISTED_CLASSES) {
+        std::vector<std::wstring> ids;
+        ListParentIds(*listed.interfaceClass, ids);
+        for (std::wstring& id : ids) {
+            list.push_back(ParentDevice{listed.kind, std::move(id)});
+        }
+    }
 }

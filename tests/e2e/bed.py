@@ -121,14 +121,14 @@ class WineBed:
         self.drives[letter] = folder
         return folder
 
-    def add_disk(self, instance_id):
-        """A present disk interface whose (parent) identifier Wine reports as instance_id.
-        Wine reports the first listed disk's identifier for every disk, so a test adds
-        one disk at a time."""
-        self.reg_import(camera_disk.reg_text(instance_id))
+    def add_disk(self, instance_id, kind="disk"):
+        """A present disk interface (kind "cdrom": a CD-ROM drive's) whose (parent) identifier
+        Wine reports as instance_id. Wine reports the first listed disk's identifier for every
+        disk, so a test adds one disk at a time."""
+        self.reg_import(camera_disk.reg_text(instance_id, kind))
 
-    def remove_disk(self, instance_id):
-        self.wine("reg", "delete", "HKLM\\" + camera_disk.interface_key(instance_id), "/f")
+    def remove_disk(self, instance_id, kind="disk"):
+        self.wine("reg", "delete", "HKLM\\" + camera_disk.interface_key(instance_id, kind), "/f")
         self.wine("reg", "delete", "HKLM\\System\\CurrentControlSet\\Enum\\" + instance_id, "/f")
 
     def set_windows_version(self, exe_name, version):

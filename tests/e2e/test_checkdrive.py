@@ -291,12 +291,50 @@ class CheckDriveTest(unittest.TestCase):
                 self.assertIn(expected_line, lines, f"{name}:\n{report}")
                 self.assertRegex(lines[-1], r"^\d+ errors?, \d+ warnings?\.$", f"{name}: no closing line\n{report}")
 
+    def test_devices_shows_what_the_launcher_sees_on_this_pc(self):
+        folder = self.drive("devices", SAMPLE.read_bytes())
+        camera = "The camera is connected: the launcher finds it."
+        missing = ("The camera is not connected: no device carries VID 0D64, PID 5566, so the launcher shows its "
+                   "error box.")
+        cases = [("camera", "USB\\VID_0D64&PID_5566\\CAM0001", "disk", 0,
+                  ["  disk    USB\\VID_0D64&PID_5566\\CAM0001  <- the camera", camera]),
+                 ("another_pid", "USB\\VID_0D64&PID_5567\\CAM0001", "disk", 1,
+                  ["  disk    USB\\VID_0D64&PID_5567\\CAM0001  <- PID 5567 here, 5566 in TolvaDevice.Inf", missing]),
+                 ("another_vid_on_a_cd_rom", "USB\\VID_0D65&PID_5566\\CD01", "cdrom", 1,
+                  ["  CD-ROM  USB\\VID_0D65&PID_5566\\CD01  <- VID 0D65 here, 0D64 in TolvaDevice.Inf", missing]),
+                 ("camera_as_cd_rom", "USB\\VID_0D64&PID_5566\\CD01", "cdrom", 0,
+                  ["  CD-ROM  USB\\VID_0D64&PID_5566\\CD01  <- the camera", camera]),
+                 ("another_makers_disk", "USB\\VID_046D&PID_0825\\OTHER01", "disk", 1,
+                  ["  disk    USB\\VID_046D&PID_0825\\OTHER01", missing]),
+                 ("no_camera_disk", None, None, 1, ["No disk or CD-ROM drive is present.", missing])]
+        for name, disk, kind, code, tail in cases:
+            with self.subTest(name):
+                if disk:
+                    self.bed.add_disk(disk, kind)
+                try:
+                    found, lines = self.check_unchanged(folder, "--devices")
+                finally:
+                    if disk:
+                        self.bed.remove_disk(disk, kind)
+                self.assertEqual(code, found, "\n".join(lines))
+                self.assertEqual("The camera in TolvaDevice.Inf: VID 0D64, PID 5566.", lines[0])
+                self.assertEqual(tail, lines[-2:], "\n".join(lines))
+
+    def test_vid_pid_as_the_launcher_reads_them(self):
+        for name, config, expected in [("sample", SAMPLE.read_bytes(), "0D64 5566"),
+                                       ("own_pid", "[Device]\r\nPID=5567\r\nVID=abcd\r\n".encode("utf-16"), "abcd 5567"),
+                                       ("no_file", None, "0D64 5566")]:
+            with self.subTest(name):
+                code, lines = self.check_unchanged(self.drive(name, config), "--vid-pid")
+                self.assertEqual((0, [expected]), (code, lines))
+
     def test_wrong_use_shows_the_usage(self):
         for name, arguments in [("none", []), ("two_folders", ["Z:\\", "Z:\\"]), ("unknown_option", ["--fix"])]:
             with self.subTest(name):
                 result = self.bed.wine(CHECKDRIVE, *arguments, errors="strict")
                 self.assertEqual(2, result.returncode, name)
-                self.assertTrue(result.stdout.startswith("usage: checkdrive [--show | --installer-path | --app-name] FOLDER"), name)
+                self.assertTrue(result.stdout.startswith(
+                    "usage: checkdrive [--show | --installer-path | --app-name | --vid-pid | --devices] FOLDER"), name)
 
 
 if __name__ == "__main__":

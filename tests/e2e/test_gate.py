@@ -80,6 +80,29 @@ class DeviceGate(BedTest):
         self.assertEqual(0, self.finish(launcher))
         self.assert_nothing_started()
 
+    def test_camera_whose_storage_shows_only_as_a_cd_rom(self):
+        # Such a camera's drive gets AutoPlay on every Windows: the launcher must find it too.
+        self.bed.set_app_path("C:\\App\\app.exe")
+        for pid, found in [("5566", True), ("5567", False)]:
+            with self.subTest(pid=pid):
+                disk = "USB\\VID_0D64&PID_%s\\CDCAM01" % pid
+                self.bed.add_disk(disk, "cdrom")
+                self.addCleanup(self.bed.remove_disk, disk, "cdrom")
+                self.write_config(CONFIG)
+                before = len(self.bed.runs("C:\\App\\app.exe"))
+                launcher = self.bed.launch()
+                if found:
+                    self.assertEqual(0, self.finish(launcher))
+                    self.assert_runs("C:\\App\\app.exe", before + 1)
+                    self.assertEqual(0, self.bed.probe("nobox", 300)["_rc"], "no box may be shown")
+                else:
+                    box = self.bed.probe("msgbox", 30000)
+                    self.assertEqual(0, box["_rc"], "the camera's error box")
+                    self.assertEqual("The camera is not connected.", box["text"])
+                    self.assertEqual(0, self.finish(launcher))
+                    self.assert_runs("C:\\App\\app.exe", before)
+                self.bed.remove_disk(disk, "cdrom")
+
     def test_without_its_system_dll_the_device_query_fails_as_it_would(self):
         # The disk query's functions cannot be bound: no disk is found, so the camera is
         # missing, and the launcher says so rather than ending without a word.

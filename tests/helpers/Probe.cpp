@@ -7,7 +7,10 @@
 //                                   for a box, and whether it is minimised; close it
 //   probe splash TIMEOUT_MS         wait for the visible splash; print its class, title, geometry, styles
 //   probe strip                     read the strip from the screen twice; print whether it moved and its colour
-//   probe shot FILE.bmp [CLASS]     save the splash (or the first visible window of CLASS) from the screen
+//   probe shot FILE.bmp [CLASS]     save the splash (or the first visible window of CLASS, or with
+//                                   CLASS "screen" the whole screen) from the screen
+//   probe windows                   print each visible top-level window, topmost first, on a line
+//                                   of its own: class=CLASS<tab>title=TITLE<tab>pid=PID
 //   probe remove                    send the splash a device-removal broadcast
 //   probe gone TIMEOUT_MS           wait until the splash has disappeared
 // Output is UTF-8, one key=value per line; exit code 0 on success, 1 when not found in time.
@@ -247,6 +250,20 @@ int StripProbe()
     return 0;
 }
 
+// One line per visible top-level window, topmost first, as a user sees them.
+int WindowsProbe()
+{
+    for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(window)) {
+            continue;
+        }
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        Print("class", ClassName(window) + L"\ttitle=" + Text(window) + L"\tpid=" + std::to_wstring(pid));
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -267,6 +284,13 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"strip") {
         return StripProbe();
+    }
+    if (command == L"windows") {
+        return WindowsProbe();
+    }
+    if (command == L"shot" && argc > 3 && std::wstring(argv[3]) == L"screen") {
+        const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return SaveBmp(argv[2], screen) ? 0 : 1;
     }
     if (command == L"shot" && argc > 2) {
         HWND window = WaitForVisible(argc > 3 ? argv[3] : SPLASH_CLASS, 10000);

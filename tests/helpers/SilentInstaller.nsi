@@ -1,7 +1,8 @@
 ; An installer as camera makers build it with NSIS: silent only with /S (NSIS's own switch);
 ; started without it, its first page waits for the user. It stores the application's path
-; where the launcher looks for it.
-; makensis -DOUTFILE=PATH -DAPP=WINDOWS_PATH SilentInstaller.nsi
+; where the launcher looks for it. With APPFILE, it also installs that program as APP, with
+; the stand-in's settings that make it show a window (APPDIR: APP's folder).
+; makensis -DOUTFILE=PATH -DAPP=WINDOWS_PATH [-DAPPFILE=PATH -DAPPDIR=WINDOWS_PATH] SilentInstaller.nsi
 Unicode true
 Name "Tolva test installer"
 OutFile "${OUTFILE}"
@@ -12,5 +13,12 @@ Page directory
 Page instfiles
 
 Section
+!ifdef APPFILE
+  SetOutPath "${APPDIR}"
+  File "/oname=${APP}" "${APPFILE}"
+  FileOpen $0 "${APP}.ctl" w
+  FileWrite $0 "window=The camera software is running$\r$\n"
+  FileClose $0
+!endif
   WriteRegStr HKLM "Software\Vexmor\Plurivo Tolva\2.0" "AppName" "${APP}"
 SectionEnd

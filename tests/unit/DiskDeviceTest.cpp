@@ -8,15 +8,20 @@
 
 namespace {
 
-const wchar_t* const DISK_CLASS_KEY =
-    L"System\\CurrentControlSet\\Control\\DeviceClasses\\{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+// The interface class and the device setup class of each kind of storage.
+struct InterfaceKind {
+    const wchar_t* interfaceClass;
+    const wchar_t* setupClass;
+};
+const InterfaceKind DISK = {L"{53f56307-b6bf-11d0-94f2-00a0c91efb8b}", L"{4D36E967-E325-11CE-BFC1-08002BE10318}"};
+const InterfaceKind CDROM = {L"{53f56308-b6bf-11d0-94f2-00a0c91efb8b}", L"{4D36E965-E325-11CE-BFC1-08002BE10318}"};
 
-// A present disk interface as Wine's setup API lists it. Wine's configuration manager has
-// no parent nodes and answers with the disk itself, so the fake disk carries the USB
-// identifier that a camera's parent device would have.
+// A present disk (or CD-ROM) interface as Wine's setup API lists it. Wine's configuration
+// manager has no parent nodes and answers with the interface's own device, so the fake disk
+// carries the USB identifier that a camera's parent device would have.
 class FakeDisk {
 public:
-    explicit FakeDisk(const std::wstring& instanceId) : instanceId_(instanceId)
+    explicit FakeDisk(const std::wstring& instanceId, const InterfaceKind& kind = DISK) : instanceId_(instanceId)
     {
         std::wstring hashed = instanceId;
         for (wchar_t& c : hashed) {
@@ -25,8 +30,9 @@ public:
             }
         }
         enumKey_ = L"System\\CurrentControlSet\\Enum\\" + instanceId;
-        interfaceKey_ = std::wstring(DISK_CLASS_KEY) + L"\\##?#" + hashed + L"#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
-        SetString(enumKey_, L"ClassGUID", L"{4D36E967-E325-11CE-BFC1-08002BE10318}");
+        interfaceKey_ = std::wstring(L"System\\CurrentControlSet\\Control\\DeviceClasses\\") + kind.interfaceClass +
+                        L"\\##?#" + hashed + L"#" + kind.interfaceClass;
+        SetString(enumKey_, L"ClassGUID", kind.setupClass);
         SetString(interfaceKey_, L"DeviceInstance", instanceId);
         HKEY control = Create(interfaceKey_ + L"\\#\\Control");
         const DWORD linked = 1;
@@ -100,6 +106,39 @@ TEST_F(DiskDeviceTest, AnotherCameraIsNotOurs)
     EXPECT_FALSE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
     folder.Write(L"TolvaDevice.Inf", "[Device]\r\nVID=046d\r\nPID=0825\r\n");
     EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+}
+
+// A camera whose storage presents itself as a CD-ROM drive only is found like a disk.
+TEST_F(DiskDeviceTest, CameraShowingAsCdRomIsFound)
+{
+    DebugOutputCapture debugOutput;
+    FakeDisk camera(L"USB\\VID_0D64&PID_5566\\CDCAM01", CDROM);
+    EXPECT_EQ(std::vector<std::wstring>({L"USB\\VID_0D64&PID_5566\\CDCAM01"}), ListParents());
+    ScratchFolder folder;
+    EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
+    Sleep(100);
+    const std::vector<std::string> lines = debugOutput.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CDCAM01", lines.back()) << "the same debugger line as for a disk";
+
+    folder.Write(L"TolvaDevice.Inf", "[Device]\r\nPID=5567\r\n");
+    EXPECT_FALSE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached()) << "the match is unchanged";
+}
+
+// Disks come first, whatever the order in which the interfaces were made.
+TEST_F(DiskDeviceTest, DisksAreListedBeforeCdRoms)
+{
+    FakeDisk drive(L"USB\\VID_0D64&PID_5566\\AAACD01", CDROM);
+    FakeDisk disk(L"USB\\VID_046D&PID_0825\\ZZZDISK", DISK);
+    EXPECT_EQ(std::vector<std::wstring>({L"USB\\VID_046D&PID_0825\\ZZZDISK", L"USB\\VID_0D64&PID_5566\\AAACD01"}),
+              ListParents());
+    std::vector<ParentDevice> devices;
+    DiskDeviceEnumerator().GetParentDevices(devices);
+    ASSERT_EQ(2u, devices.size());
+    EXPECT_EQ(StorageKind::Disk, devices[0].kind);
+    EXPECT_EQ(L"USB\\VID_046D&PID_0825\\ZZZDISK", devices[0].id);
+    EXPECT_EQ(StorageKind::CdRom, devices[1].kind);
+    EXPECT_EQ(L"USB\\VID_0D64&PID_5566\\AAACD01", devices[1].id);
 }
 
 // Real parent lookups that Wine cannot produce: two card slots under one USB device,

@@ -190,3 +190,15 @@ std::wstring AppNameInDrive(const std::wstring& folder)
     const std::wstring fullFolder = FullFolderPath(folder);
     return fullFolder.empty() ? std::wstring() : LauncherConfig(ConfigFilePath(fullFolder)).GetAppName();
 }
+
+std::wstring VidPidInDrive(const std::wstring& folder)
+{
+    const LauncherConfig config(ConfigPathInDrive(folder));
+    return config.GetVid() + L" " + config.GetPid();
+}
+
+std::wstring ConfigPathInDrive(const std::wstring& folder)
+{
+    const std::wstring fullFolder = FullFolderPath(folder);
+    return fullFolder.empty() ? std::wstring() : ConfigFilePath(fullFolder);
+}

@@ -22,3 +22,11 @@ std::wstring AppNameInDrive(const std::wstring& folder);
 // Where the installer belongs on the drive: CmdName as the launcher reads it, when it names
 // a path inside the folder; empty otherwise.
 std::wstring InstallerPathInDrive(const std::wstring& folder);
+
+// The camera's identifiers as the launcher reads them from the configuration file in the
+// folder, defaults included: "0D64 5566".
+std::wstring VidPidInDrive(const std::wstring& folder);
+
+// The path of the configuration file in the folder, as the launcher there reads it; empty
+// when the folder has no full path.
+std::wstring ConfigPathInDrive(const std::wstring& folder);

@@ -1,0 +1,118 @@
+"""scripts/demo --drive on a packed drive, as a camera maker tries it: what the launcher shows
+and starts, with the camera attached, missing, or the software installed already; and a
+folder without the launcher refused."""
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
+SAMPLE = (ROOT / "sample" / "TolvaDevice.Inf").read_bytes().decode("utf-16")
+GERMAN = "Die Kamera ist nicht angeschlossen. Schlie\u00dfen Sie die Kamera an und starten Sie erneut."
+
+
+def demo(*args):
+    """Runs scripts/demo on a screen of its own; returns its exit code and its lines."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LC_ALL")}
+    result = subprocess.run([ROOT / "scripts" / "demo", *args], capture_output=True, text=True, env=env,
+                            timeout=1800)
+    return result.returncode, result.stdout.splitlines(), result.stderr
+
+
+class DemoWithADrive(unittest.TestCase):
+    # The tests run in the order of their names, the one with the software installed first: a
+    # prefix kept from it would make the next start the application without the installer.
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        scratch = Path(cls.scratch.name)
+        # The maker's own camera: a product identifier of its own, in lower case, as the
+        # launcher reads it (any case matches).
+        assert "PID=5566" in SAMPLE and "[DeviceError]" in SAMPLE
+        config = scratch / "TolvaDevice.Inf"
+        config.write_bytes(SAMPLE.replace("PID=5566", "PID=7a01").encode("utf-16"))
+        packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer",
+                                 BUILD / "tests" / "nsis-app-setup.exe", "--out", scratch / "dist"],
+                                capture_output=True, text=True)
+        assert packed.returncode == 0, packed.stdout + packed.stderr
+        cls.drive = scratch / "dist" / "drive"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def run_demo(self, *args):
+        code, lines, errors = demo("--drive", self.drive, *args)
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        self.assertIn("The launcher ended with exit code 0.", lines[-1:], report)
+        return lines, report
+
+    def started(self, lines):
+        return [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
+
+    def assert_screenshots(self, lines, *names):
+        shots = [line.split(": ", 1)[1] for line in lines if line.startswith("Screenshot: ")]
+        self.assertEqual([str(BUILD / (name + ".png")) for name in names], shots)
+        for shot in shots:
+            self.assertEqual(b"\x89PNG", Path(shot).read_bytes()[:4], shot)
+
+    def test_camera_attached_the_splash_then_the_installed_application(self):
+        lines, report = self.run_demo()
+        self.assertIn(f"Camera drive E: {self.drive}", lines, report)
+        # Windows reports identifiers in upper case; the launcher compares the values ignoring it.
+        self.assertIn("Camera: attached, a disk whose USB device is USB\\VID_0D64&PID_7A01\\DEMO0001.", lines, report)
+        self.assertIn("  The camera in TolvaDevice.Inf: VID 0D64, PID 7a01.", lines, report)
+        self.assertIn("    disk    USB\\VID_0D64&PID_7A01\\DEMO0001  <- the camera", lines, report)
+        self.assertIn("Installed: no (a fresh Windows).", lines, report)
+        splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva", while the installer runs.')
+        # The drive's own NSIS installer, silent by CmdParam, installed the application, which
+        # the launcher then started with the camera's drive.
+        self.assertEqual(['"E:\\setup.exe" /S', '"C:\\App\\app.exe"  /DEVICE:E:\\'], self.started(lines), report)
+        self.assertLess(splash, lines.index('Started by the launcher: "E:\\setup.exe" /S'))
+        seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
+        self.assertEqual('  TolvaStandIn "The camera software is running"', seen[0], report)
+        self.assertNotIn("A box showed", report)
+        self.assert_screenshots(lines, "demo-splash", "demo-app")
+
+    def test_missing_camera_the_box_in_the_chosen_language(self):
+        lines, report = self.run_demo("--missing", "--lang", "de")
+        self.assertIn("Camera: not attached (the drive's camera is VID 0D64, PID 7a01).", lines, report)
+        self.assertIn("Interface language: LC_ALL=de_DE.UTF-8.", lines, report)
+        self.assertIn(f'Error box: caption "Vexmor Plurivo Tolva", text "{GERMAN}".', lines, report)
+        self.assertIn("Launcher's debugger output: __GetCurrentLanguage = DEU ", lines, report)
+        self.assertEqual([], self.started(lines), report)
+        self.assertNotIn("Splash: shown", report)
+        self.assert_screenshots(lines, "demo-missing")
+
+    def test_already_installed_the_application_started_directly(self):
+        lines, report = self.run_demo("--installed")
+        app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        self.assertIn(f"Installed: the registry value AppName names {app}.", lines, report)
+        self.assertIn("Splash: not shown.", lines, report)
+        self.assertEqual([f'"{app}"  /DEVICE:E:\\'], self.started(lines), report)
+        seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
+        self.assertEqual('  TolvaStandIn "Vexmor Plurivo Tolva is running"', seen[0], report)
+        self.assert_screenshots(lines, "demo-app")
+
+
+class DemoRefuses(unittest.TestCase):
+    def test_a_folder_without_the_launcher_or_a_language_it_does_not_know(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            (Path(scratch) / "TolvaDevice.Inf").write_bytes(SAMPLE.encode("utf-16"))
+            for name, args, message in [
+                    ("no_start_exe", ["--drive", scratch], f"demo: no start.exe in {scratch}: give the folder that holds "
+                                                           "the launcher"),
+                    ("no_folder", ["--drive", scratch + "/none"], f"demo: not a folder: {scratch}/none"),
+                    ("unknown_language", ["--lang", "jp"], "demo: unknown language code jp; the launcher's codes: nl fr")]:
+                with self.subTest(name):
+                    code, lines, errors = demo(*args)
+                    self.assertEqual(2, code, name)
+                    self.assertTrue(errors.startswith(message), errors)
+                    self.assertEqual([], lines, name)
+
+
+if __name__ == "__main__":
+    unittest.main()
