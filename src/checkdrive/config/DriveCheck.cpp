@@ -177,18 +177,18 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
 
 std::wstring InstallerPathInDrive(const std::wstring& folder)
 {
-    const std::wstring fullFolder = FullFolderPath(folder);
-    if (fullFolder.empty()) {
+    const std::wstring configPath = ConfigPathInDrive(folder);
+    if (configPath.empty()) {
         return std::wstring();
     }
-    const std::wstring cmdName = LauncherConfig(ConfigFilePath(fullFolder)).GetCmdName();
+    const std::wstring cmdName = LauncherConfig(configPath).GetCmdName();
     return PlaceOfCmdName(cmdName) == CmdNamePlace::Inside ? cmdName : std::wstring();
 }
 
 std::wstring AppNameInDrive(const std::wstring& folder)
 {
-    const std::wstring fullFolder = FullFolderPath(folder);
-    return fullFolder.empty() ? std::wstring() : LauncherConfig(ConfigFilePath(fullFolder)).GetAppName();
+    const std::wstring configPath = ConfigPathInDrive(folder);
+    return configPath.empty() ? std::wstring() : LauncherConfig(configPath).GetAppName();
 }
 
 std::wstring VidPidInDrive(const std::wstring& folder)
