@@ -68,47 +68,37 @@ TEST_F(LauncherConfigTest, IdentifiersKeepTheirTextOrFallBack)
     }
 }
 
-TEST_F(LauncherConfigTest, ErrorTextFallsBackToDefault)
+TEST_F(LauncherConfigTest, TextsByLanguageFallBackToDefaultWithinTheirSection)
 {
+    const auto device = &LauncherConfig::GetDeviceErrorText;
+    const auto install = &LauncherConfig::GetInstallErrorText;
     const struct {
         const char* file;
+        std::wstring (LauncherConfig::*text)(const std::wstring&) const;
         const wchar_t* code;
         const wchar_t* expected;
     } cases[] = {
-        {"[DeviceError]\r\nen=English\r\nDefault=Fallback\r\n", L"EN", L"English"},
-        {"[DeviceError]\r\nen=English\r\nDefault=Fallback\r\n", L"DE", L"Fallback"},
-        {"[DeviceError]\r\nde=\r\nDefault=Fallback\r\n", L"DE", L"Fallback"},
-        {"[DeviceError]\r\nEN=Upper key\r\n", L"EN", L"Upper key"},
-        {"[DeviceError]\r\nen=Lower code\r\n", L"en", L"Lower code"},
-        {"[DeviceError]\r\nfr=Francais\r\n", L"DE", L""},
-        {"[Device]\r\nAppName=Camera\r\n", L"EN", L""},
+        {"[DeviceError]\r\nen=English\r\nDefault=Fallback\r\n", device, L"EN", L"English"},
+        {"[DeviceError]\r\nen=English\r\nDefault=Fallback\r\n", device, L"DE", L"Fallback"},
+        {"[DeviceError]\r\nde=\r\nDefault=Fallback\r\n", device, L"DE", L"Fallback"},
+        {"[DeviceError]\r\nEN=Upper key\r\n", device, L"EN", L"Upper key"},
+        {"[DeviceError]\r\nen=Lower code\r\n", device, L"en", L"Lower code"},
+        {"[DeviceError]\r\nfr=Francais\r\n", device, L"DE", L""},
+        {"[Device]\r\nAppName=Camera\r\n", device, L"EN", L""},
+        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", install, L"DE", L"Deutsch"},
+        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", install, L"JA", L"Fallback"},
+        {"[installerror]\r\nDE=Upper key\r\n", install, L"DE", L"Upper key"},
+        {"[InstallError]\r\nfr=Francais\r\n", install, L"DE", L""},
+        // Each box has texts of its own: the camera's are not a failed installation's, nor back.
+        {"[DeviceError]\r\nde=Kamera\r\nDefault=Camera\r\n", install, L"DE", L""},
+        {"[InstallError]\r\nde=Deutsch\r\n", device, L"DE", L""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.expected, Read(c.file).GetDeviceErrorText(c.code)) << c.file;
+        EXPECT_EQ(c.expected, (Read(c.file).*c.text)(c.code)) << c.file;
     }
     std::wstring code = L"DE";
     Read("[DeviceError]\r\nde=Deutsch\r\n").GetDeviceErrorText(code);
     EXPECT_EQ(L"DE", code) << "the caller's code stays as it was";
-}
-
-TEST_F(LauncherConfigTest, InstallErrorTextComesFromItsOwnSection)
-{
-    const struct {
-        const char* file;
-        const wchar_t* code;
-        const wchar_t* expected;
-    } cases[] = {
-        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", L"DE", L"Deutsch"},
-        {"[InstallError]\r\nde=Deutsch\r\nDefault=Fallback\r\n", L"JA", L"Fallback"},
-        {"[installerror]\r\nDE=Upper key\r\n", L"DE", L"Upper key"},
-        // The camera's texts are not a failed installation's.
-        {"[DeviceError]\r\nde=Kamera\r\nDefault=Camera\r\n", L"DE", L""},
-        {"[InstallError]\r\nfr=Francais\r\n", L"DE", L""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.expected, Read(c.file).GetInstallErrorText(c.code)) << c.file;
-    }
-    EXPECT_EQ(L"", Read("[InstallError]\r\nde=Deutsch\r\n").GetDeviceErrorText(L"DE"));
 }
 
 TEST_F(LauncherConfigTest, LongValuesAreCutTo1999Characters)
