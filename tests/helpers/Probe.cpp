@@ -199,6 +199,9 @@ int SplashProbe(DWORD timeoutMs)
         return 1;
     }
     Sleep(200);
+    if (!IsWindow(splash)) {
+        return 1;
+    }
     RECT rect = {};
     GetWindowRect(splash, &rect);
     RECT client = {};
@@ -232,6 +235,9 @@ int StripProbe()
         return 1;
     }
     Sleep(200);
+    if (!IsWindow(splash)) {
+        return 1;
+    }
     RECT rect = {};
     GetWindowRect(splash, &rect);
     const RECT strip = {rect.left, rect.bottom - 12, rect.right, rect.bottom};

@@ -2,7 +2,7 @@
 ; started without it, its first page waits for the user. It stores the application's path
 ; where the launcher looks for it. With APPFILE, it also installs that program as APP, with
 ; the stand-in's settings that make it show a window (APPDIR: APP's folder).
-; makensis -DOUTFILE=PATH -DAPP=WINDOWS_PATH [-DAPPFILE=PATH -DAPPDIR=WINDOWS_PATH] SilentInstaller.nsi
+; makensis -DOUTFILE=PATH -DAPP=WINDOWS_PATH [-DAPPFILE=PATH -DAPPDIR=WINDOWS_PATH] [-DSLEEP=MS] SilentInstaller.nsi
 Unicode true
 Name "Tolva test installer"
 OutFile "${OUTFILE}"
@@ -13,6 +13,10 @@ Page directory
 Page instfiles
 
 Section
+!ifdef SLEEP
+  ; As long as a real installation takes, so that its splash can be seen.
+  Sleep ${SLEEP}
+!endif
 !ifdef APPFILE
   SetOutPath "${APPDIR}"
   File "/oname=${APP}" "${APPFILE}"
