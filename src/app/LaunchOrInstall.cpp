@@ -16,7 +16,10 @@ void TellInstallationFailed()
     const std::wstring text = config.GetInstallErrorText(GetCurrentLanguage());
     if (!text.empty()) {
         const std::wstring caption = config.GetAppName();
-        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR);
+        // The splash has closed, and Windows does not bring a background process's new window
+        // to the front: without these flags the box would open behind the installer's last page
+        // or another program, with only a flashing taskbar button to tell of it.
+        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     }
 }
 
@@ -58,7 +61,16 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
     } else {
         const InstallerRun run = InstallerCommand().Run();
         OutputDebugStringW(InstallerDebugLine(run).c_str());
-        app.LaunchApp();
+        if (run.report.leftRunning != 0) {
+            OutputDebugStringW(LeftRunningDebugLine(run.report.leftRunning).c_str());
+        }
+        // Two copies of a camera program would fight for the camera.
+        if (run.report.applicationRunning && app.IsInstalled()) {
+            OutputDebugStringW(L"start.exe: the installation started the application, which still runs: "
+                               L"it is not started again\n");
+        } else {
+            app.LaunchApp();
+        }
         work->failureToTell = !app.IsInstalled() && IsFailureToTell(run);
     }
     work->splash->ReportWorkDone();

@@ -53,6 +53,14 @@ struct KernelHandleTraits {
     static bool Close(Handle h) { return CloseHandle(h) != FALSE; }
 };
 
+// Handles that CloseHandle closes but whose failure value is INVALID_HANDLE_VALUE (files,
+// Toolhelp snapshots).
+struct FileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool Close(Handle h) { return CloseHandle(h) != FALSE; }
+};
+
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle Invalid() { return nullptr; }
@@ -85,6 +93,7 @@ struct GdiObjectTraits {
 };
 
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueDeviceInfoSet = UniqueHandle<DeviceInfoSetTraits>;
 using UniqueGlobalMemory = UniqueHandle<GlobalMemoryTraits>;

@@ -12,22 +12,50 @@ const DWORD APP_PATH_BYTES = MAX_PATH * 2;
 } // namespace
 
 void ReadRegistryString(HKEY root, const wchar_t* subKey, const wchar_t* valueName,
-                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes)
+                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type)
 {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(root, subKey, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
         UniqueRegKey key(opened);
-        DWORD type = REG_NONE;
         DWORD size = sizeInBytes;
-        if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+        if (RegQueryValueExW(key.get(), valueName, nullptr, type, reinterpret_cast<BYTE*>(buffer), &size) ==
                 ERROR_SUCCESS &&
-            type == REG_SZ) {
+            (*type == REG_SZ || *type == REG_EXPAND_SZ)) {
             return;
         }
     }
+    *type = REG_NONE;
     if (defaultText != nullptr && sizeInBytes >= sizeof(wchar_t)) {
         lstrcpynW(buffer, defaultText, static_cast<int>(sizeInBytes / sizeof(wchar_t)));
     }
+}
+
+bool IsMissingFileError(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::wstring LookUpAppPath(std::wstring* stalePath)
+{
+    // One character more than the size given, so stored data without a terminator still ends.
+    wchar_t stored[MAX_PATH + 1] = {};
+    DWORD type = REG_NONE;
+    ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", stored, APP_PATH_BYTES, &type);
+    std::wstring path = stored;
+    if (type == REG_EXPAND_SZ && !path.empty()) {
+        // Installers write "%ProgramFiles%\..." this way; the expanded path keeps the limit.
+        wchar_t expanded[MAX_PATH + 1] = {};
+        const DWORD length = ExpandEnvironmentStringsW(stored, expanded, MAX_PATH + 1);
+        path = length > 0 && length <= MAX_PATH + 1 ? expanded : L"";
+    }
+    if (!path.empty() && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        IsMissingFileError(GetLastError())) {
+        if (stalePath != nullptr) {
+            *stalePath = path;
+        }
+        return std::wstring();
+    }
+    return path;
 }
 
 bool InstalledApp::IsInstalled()
@@ -35,9 +63,11 @@ bool InstalledApp::IsInstalled()
     if (!appPath.empty()) {
         return true;
     }
-    // One character more than the size given, so stored data without a terminator still ends.
-    wchar_t buffer[MAX_PATH + 1] = {};
-    ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", buffer, APP_PATH_BYTES);
-    appPath = buffer;
+    std::wstring stale;
+    appPath = LookUpAppPath(&stale);
+    if (!stale.empty() && !staleTold) {
+        staleTold = true;
+        OutputDebugStringW((L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n").c_str());
+    }
     return !appPath.empty();
 }

@@ -12,6 +12,8 @@ public:
     InstalledApp() = default;
     virtual ~InstalledApp() = default;
 
+    // A stored path whose file is missing counts as not installed, so that the installer runs
+    // again; the first such look writes a debugger line naming the path.
     bool IsInstalled();
     // Starts the application shown, with the camera's drive on its command line;
     // does nothing when no path is known even after a fresh lookup.
@@ -21,12 +23,23 @@ public:
 
 private:
     std::wstring appPath;
+    bool staleTold = false;
 };
 
 extern const wchar_t* const APP_REGISTRY_KEY;
 extern const wchar_t* const APP_REGISTRY_VALUE;
 
-// Reads a REG_SZ value into the buffer (sizeInBytes usable bytes). A missing key or value,
-// another type or data larger than the buffer leave the default text instead.
+// The application's path as the registry stores it now: a REG_SZ value, or a REG_EXPAND_SZ
+// value with its environment variables expanded, each at most MAX_PATH characters. Empty when
+// there is none, and when it names a file that is missing; that path is then put in *stalePath.
+std::wstring LookUpAppPath(std::wstring* stalePath = nullptr);
+
+// Whether the error of a failed look at a file says that the file is not there. Other failures
+// (a drive that is not ready, a network path, access denied) say nothing of the file.
+bool IsMissingFileError(DWORD error);
+
+// Reads a string value, REG_SZ or REG_EXPAND_SZ as stored, into the buffer (sizeInBytes usable
+// bytes), and its type into *type. A missing key or value, another type or data larger than the
+// buffer leave the default text instead, and *type REG_NONE.
 void ReadRegistryString(HKEY root, const wchar_t* subKey, const wchar_t* valueName,
-                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes);
+                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type);

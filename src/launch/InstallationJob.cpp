@@ -3,7 +3,9 @@
 #include "launch/InstallerRun.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,10 +28,16 @@ QueryImageName ImageNameQuery()
                              : nullptr;
 }
 
+// What reading a process's facts needs: Vista's limited right, which even an elevated process
+// grants, or on XP the full one.
+DWORD QueryAccess(QueryImageName queryImage)
+{
+    return queryImage != nullptr ? QUERY_LIMITED_INFORMATION : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+}
+
 InstallationProcess Inspect(DWORD processId, QueryImageName queryImage)
 {
-    const DWORD access = queryImage != nullptr ? SYNCHRONIZE | QUERY_LIMITED_INFORMATION
-                                               : SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+    const DWORD access = SYNCHRONIZE | QueryAccess(queryImage);
     UniqueKernelHandle process(OpenProcess(access, FALSE, processId));
     if (!process) {
         // A process that no longer exists has no id to open; one that refuses still runs.
@@ -54,10 +62,53 @@ std::wstring LongPath(const std::wstring& path)
     return length > 0 && length < MAX_PATH ? std::wstring(longPath) : path;
 }
 
+ULONGLONG CreationTime(HANDLE process)
+{
+    FILETIME created = {};
+    FILETIME exited = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::vector<ProcessEntry> SystemProcesses()
+{
+    std::vector<ProcessEntry> entries;
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return entries;
+    }
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        entries.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+    }
+    return entries;
+}
+
+// The job's own count of running processes; where it cannot be read, the number it lists.
+DWORD ActiveProcesses(HANDLE job, DWORD listed)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                     nullptr)
+               ? accounting.ActiveProcesses
+               : listed;
+}
+
+// Room for the ids of 64 processes; the job's count tells of any more.
+const DWORD LISTED_PROCESSES = 64;
+// A starter's children, theirs, and so on: each round of a snapshot adopts one generation.
+const int ADOPTED_GENERATIONS = 8;
+
 } // namespace
 
-InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath)
-    : applicationPath(std::move(applicationPath)), job(CreateJobObjectW(nullptr, nullptr)),
+InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, DWORD leftRunningWaitMs)
+    : applicationPath(std::move(applicationPath)), leftRunningWaitMs(leftRunningWaitMs),
+      job(CreateJobObjectW(nullptr, nullptr)),
       port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1))
 {
     if (!job || !port) {
@@ -83,46 +134,99 @@ InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath)
 
 bool InstallationJob::Adopt(HANDLE process)
 {
-    return job && AssignProcessToJobObject(job.get(), process) != FALSE;
-}
-
-bool InstallationJob::WaitForEnd() const
-{
-    if (!job) {
+    if (!job || !AssignProcessToJobObject(job.get(), process)) {
         return false;
     }
+    AdoptStartedChildren(process);
+    return true;
+}
+
+// A process created suspended has started nothing, but the shell hands over its process only
+// once it runs: a starter may have started the real installer already, outside the job.
+void InstallationJob::AdoptStartedChildren(HANDLE process)
+{
+    const DWORD access = PROCESS_SET_QUOTA | PROCESS_TERMINATE | QueryAccess(ImageNameQuery());
+    std::vector<DWORD> known{GetProcessId(process)};
+    std::vector<ULONGLONG> created{CreationTime(process)};
+    for (int generation = 0; generation < ADOPTED_GENERATIONS; ++generation) {
+        const std::vector<ProcessEntry> children = ChildrenOf(SystemProcesses(), known);
+        if (children.empty()) {
+            return;
+        }
+        for (const ProcessEntry& child : children) {
+            UniqueKernelHandle opened(OpenProcess(access, FALSE, child.id));
+            const ULONGLONG childCreated = opened ? CreationTime(opened.get()) : 0;
+            const std::size_t parent = static_cast<std::size_t>(
+                std::find(known.begin(), known.end(), child.parentId) - known.begin());
+            // A process older than its parent is not its child: the parent's id was in use before.
+            if (childCreated == 0 || childCreated < created[parent]) {
+                continue;
+            }
+            AssignProcessToJobObject(job.get(), opened.get());
+            known.push_back(child.id);
+            created.push_back(childCreated);
+        }
+    }
+}
+
+InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess) const
+{
+    InstallationEnd end;
+    if (!job) {
+        return end;
+    }
+    bool settled = false;
+    DWORD settledSince = 0;
     for (;;) {
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        const BOOL received = GetQueuedCompletionStatus(port.get(), &message, &key, &detail, RECHECK_MS);
-        if (received && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
-            return true;
+        // Every message, also that a job nested in this one has emptied, and every pause lead to
+        // a fresh look: the decision is taken on the job's own facts.
+        if (!GetQueuedCompletionStatus(port.get(), &message, &key, &detail, RECHECK_MS) &&
+            GetLastError() != WAIT_TIMEOUT) {
+            return end;
         }
-        if (!received && GetLastError() != WAIT_TIMEOUT) {
-            return false;
+        InstallationFacts facts = LookAtInstallation(firstProcess);
+        if (facts.firstProcessEnded && !facts.applicationPath.empty()) {
+            if (!settled) {
+                settled = true;
+                settledSince = GetTickCount();
+            }
+            facts.settledMs = GetTickCount() - settledSince;
+        } else {
+            settled = false;
         }
-        if (IsOver()) {
-            return true;
+        const InstallationState state = JudgeInstallation(facts, leftRunningWaitMs);
+        if (state != InstallationState::Running) {
+            end.watched = true;
+            end.leftRunning = state == InstallationState::LeftRunning ? HoldingProcesses(facts) : 0;
+            end.applicationRunning = IsApplicationRunning(facts.processes, facts.applicationPath);
+            return end;
         }
     }
 }
 
-bool InstallationJob::IsOver() const
+InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess) const
 {
-    // Room for the ids of 64 processes; an installation with more is not over.
     struct {
         JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[63];
+        ULONG_PTR more[LISTED_PROCESSES - 1];
     } ids = {};
-    if (!QueryInformationJobObject(job.get(), JobObjectBasicProcessIdList, &ids, sizeof(ids), nullptr)) {
-        return false;
-    }
+    InstallationFacts facts;
+    const bool listed =
+        QueryInformationJobObject(job.get(), JobObjectBasicProcessIdList, &ids, sizeof(ids), nullptr) != FALSE;
     const QueryImageName queryImage = ImageNameQuery();
-    std::vector<InstallationProcess> processes;
     const ULONG_PTR* id = ids.list.ProcessIdList;
-    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < 64; ++i) {
-        processes.push_back(Inspect(static_cast<DWORD>(id[i]), queryImage));
+    for (DWORD i = 0; listed && i < ids.list.NumberOfProcessIdsInList && i < LISTED_PROCESSES; ++i) {
+        facts.processes.push_back(Inspect(static_cast<DWORD>(id[i]), queryImage));
     }
-    return IsInstallationOver(processes, LongPath(applicationPath()));
+    // A list that cannot be read counts one process that holds the wait.
+    facts.activeProcesses = listed ? ActiveProcesses(job.get(), static_cast<DWORD>(facts.processes.size())) : 1;
+    if (!listed) {
+        facts.processes.push_back({true, std::wstring()});
+    }
+    facts.applicationPath = LongPath(applicationPath());
+    facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
+    return facts;
 }

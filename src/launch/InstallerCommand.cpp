@@ -33,11 +33,7 @@ InstallerRun InstallerCommand::Run()
     }
     const std::wstring parameters = config.GetCmdParam();
 
-    InstallationJob job([] {
-        InstalledApp app;
-        app.IsInstalled();
-        return app.GetAppPath();
-    });
+    InstallationJob job([] { return LookUpAppPath(); });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);

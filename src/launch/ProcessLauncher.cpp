@@ -21,6 +21,7 @@ BOOL WINAPI ShellExecuteThroughImport(SHELLEXECUTEINFOW* info)
 } // namespace
 
 decltype(&::ShellExecuteExW) ShellExecuteForLaunch = ShellExecuteThroughImport;
+DWORD ShellProcessJoinDelayMs = 0;
 
 ProcessLauncher::ProcessLauncher(const wchar_t* path, const wchar_t* parameters)
     : programPath(TextOrEmpty(path)), parameters(TextOrEmpty(parameters))
@@ -53,7 +54,10 @@ bool ProcessLauncher::LaunchWithShell()
     UniqueKernelHandle process(info.hProcess);
     report.processSeen = static_cast<bool>(process);
     if (process && wait) {
-        // The process runs already: what it started before it went into the job is not waited for.
+        // The process runs already: the job takes what it has started so far along with it.
+        if (job != nullptr && ShellProcessJoinDelayMs != 0) {
+            Sleep(ShellProcessJoinDelayMs);
+        }
         WaitForProcess(process.get(), job != nullptr && job->Adopt(process.get()));
     }
     return true;
@@ -100,9 +104,14 @@ bool ProcessLauncher::LaunchWithCreateProcess()
 
 void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
 {
-    report.wholeTreeWatched = adopted && job->WaitForEnd();
+    if (adopted) {
+        const InstallationEnd end = job->WaitForEnd(process);
+        report.wholeTreeWatched = end.watched;
+        report.leftRunning = end.leftRunning;
+        report.applicationRunning = end.applicationRunning;
+    }
     // Once the whole installation is over, the first process has ended unless it is the
-    // application itself, which is not waited for.
+    // application or a program of its folder, which are not waited for.
     if (!report.wholeTreeWatched) {
         WaitForSingleObject(process, INFINITE);
     }

@@ -57,3 +57,6 @@ extern decltype(&::CreateProcessW) CreateProcessForLaunch;
 // The same for LaunchWithShell: ShellExecuteExW. Tests make it fail as the shell does when
 // the user declines to raise a program's rights (ERROR_CANCELLED), which Wine never asks.
 extern decltype(&::ShellExecuteExW) ShellExecuteForLaunch;
+// How long the shell's process waits before it joins the job: 0. Tests delay it, so that what
+// the process starts at once has surely started outside the job.
+extern DWORD ShellProcessJoinDelayMs;

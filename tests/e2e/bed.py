@@ -193,6 +193,13 @@ class WineBed:
         found["_rc"] = result.returncode
         return found
 
+    def end_leftovers(self):
+        """Ends, by their ids, the Windows processes that a case left running (a launcher that
+        hangs holds the single-instance mutex, and every later start would end silently)."""
+        result = self.wine(BUILD / "tests" / "probe.exe", "endall", timeout=120)
+        if result.returncode != 0:
+            raise RuntimeError("processes of an earlier case would not end: " + result.stdout)
+
     def wait_until(self, condition, timeout=30):
         end = time.time() + timeout
         while time.time() < end:
@@ -203,7 +210,8 @@ class WineBed:
 
 
 class BedTest(unittest.TestCase):
-    """One bed per test class; each test gets a clean drive and registry value."""
+    """One bed per test class; each test gets a clean drive and registry value, and none of
+    the processes that the cases before it started."""
     screen = "1920x1080"
 
     @classmethod
@@ -216,6 +224,7 @@ class BedTest(unittest.TestCase):
 
     def setUp(self):
         bed = self.bed
+        bed.end_leftovers()
         bed.wine("reg", "delete", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/f")
         for folder in list(bed.drives.values()):
             shutil.rmtree(folder, ignore_errors=True)

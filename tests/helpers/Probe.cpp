@@ -1,5 +1,5 @@
 // Finds the launcher's windows from outside, reads them and answers them, for the tests.
-//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption and text, and the
+//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption, text, extended style, and the
 //                                   class of a visible window above it that covers part of it
 //                                   (covered_by, empty when the user sees all of it); press OK
 //   probe nobox MS                  exit 1 if a message box appears within MS
@@ -13,8 +13,11 @@
 //                                   of its own: class=CLASS<tab>title=TITLE<tab>pid=PID
 //   probe remove                    send the splash a device-removal broadcast
 //   probe gone TIMEOUT_MS           wait until the splash has disappeared
+//   probe endall                    end every process that a test left running (ended=PROGRAM
+//                                   for each); exit 1 if one does not end
 // Output is UTF-8, one key=value per line; exit code 0 on success, 1 when not found in time.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -177,6 +180,7 @@ int MessageBoxProbe(DWORD timeoutMs, bool press)
     GetDlgItemTextW(box, 0xFFFF, text, 4096);
     Print("caption", Text(box));
     Print("text", text);
+    PrintNumber("exstyle", static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE)));
     DWORD pid = 0;
     GetWindowThreadProcessId(box, &pid);
     PrintNumber("pid", pid);
@@ -270,6 +274,51 @@ int WindowsProbe()
     return 0;
 }
 
+// Ends, by their ids, the processes that a test left running in the prefix (a launcher that
+// hangs, holding its single-instance mutex; an installer; an agent): every process but the
+// probe whose program does not lie in the Windows folder, where Wine's own services are.
+int EndLeftovers()
+{
+    wchar_t windows[MAX_PATH] = {};
+    const std::wstring systemFolder(windows, GetWindowsDirectoryW(windows, MAX_PATH));
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    std::vector<HANDLE> ending;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId() || entry.th32ProcessID == 0) {
+            continue;
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (process == nullptr || !QueryFullProcessImageNameW(process, 0, image, &size) ||
+            CompareStringOrdinal(image, static_cast<int>(systemFolder.size()), systemFolder.c_str(),
+                                 static_cast<int>(systemFolder.size()), TRUE) == CSTR_EQUAL) {
+            if (process != nullptr) {
+                CloseHandle(process);
+            }
+            continue;
+        }
+        Print("ended", image);
+        TerminateProcess(process, 1);
+        ending.push_back(process);
+    }
+    CloseHandle(snapshot);
+    int status = 0;
+    for (HANDLE process : ending) {
+        if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) {
+            status = 1;
+        }
+        CloseHandle(process);
+    }
+    return status;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -311,6 +360,9 @@ int wmain(int argc, wchar_t** argv)
         PrintNumber("result", SendMessageW(splash, WM_DEVICECHANGE, 0x8004, 0));
         return 0;
     }
+    if (command == L"endall") {
+        return EndLeftovers();
+    }
     if (command == L"gone") {
         const DWORD start = GetTickCount();
         while (FindWindowW(SPLASH_CLASS, nullptr) != nullptr) {
@@ -321,6 +373,6 @@ int wmain(int argc, wchar_t** argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: probe msgbox|nobox|window|splash|strip|shot|remove|gone ...\n");
+    std::fprintf(stderr, "usage: probe msgbox|nobox|window|splash|strip|shot|remove|gone|endall ...\n");
     return 2;
 }

@@ -2,7 +2,12 @@
 // It records how it was started to "<its own path>.log" (its command line, and its arguments
 // as a program reads them: argc and arg1, arg2 ... after its own name) and then does what
 // "<its own path>.ctl" asks (one key=value per line):
+//   spawn=PATH   start the program at PATH first thing, before anything else below, as an
+//                installer starts its agent before it stores the application
+//   jobstart=PATH  the same, but in a job of the stand-in's own making, as an installation step
+//                that makes a job for what it starts
 //   store=PATH   write PATH as the installed application's registry value
+//   storeexpand=TEXT  write TEXT as that value, of the expandable type (REG_EXPAND_SZ)
 //   hold=FILE    wait until FILE exists (at most two minutes)
 //   exit=N       end with exit code N
 //   crash=1      end by an access violation
@@ -113,12 +118,12 @@ std::wstring Setting(const std::wstring& self, const wchar_t* key)
     return L"";
 }
 
-void StoreAppPath(const std::wstring& path)
+void StoreAppPath(const std::wstring& path, DWORD type)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vexmor\\Plurivo Tolva\\2.0", 0, nullptr, 0, KEY_WRITE, nullptr,
                         &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExW(key, L"AppName", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+        RegSetValueExW(key, L"AppName", 0, type, reinterpret_cast<const BYTE*>(path.c_str()),
                        static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
@@ -173,14 +178,20 @@ void ShowWindowUntilClosed(const wchar_t* className, const std::wstring& text, D
     }
 }
 
-void StartProgram(const std::wstring& path)
+// Starts the program; with a job, inside it (the job handle is left open for the stand-in's
+// life, as a program that makes a job keeps it).
+void StartProgram(const std::wstring& path, HANDLE job = nullptr)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION created = {};
     std::wstring commandLine = L"\"" + path + L"\"";
-    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &created)) {
+    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, job != nullptr ? CREATE_SUSPENDED : 0,
+                       nullptr, nullptr, &startup, &created)) {
+        if (job != nullptr) {
+            AssignProcessToJobObject(job, created.hProcess);
+            ResumeThread(created.hThread);
+        }
         CloseHandle(created.hThread);
         CloseHandle(created.hProcess);
     }
@@ -202,6 +213,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring self = ModulePath();
     Record(self);
 
+    const std::wstring spawn = Setting(self, L"spawn");
+    if (!spawn.empty()) {
+        StartProgram(spawn);
+    }
+    const std::wstring jobStart = Setting(self, L"jobstart");
+    if (!jobStart.empty()) {
+        StartProgram(jobStart, CreateJobObjectW(nullptr, nullptr));
+    }
+
     const std::wstring hold = Setting(self, L"hold");
     for (int i = 0; !hold.empty() && i < 2400 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
         Sleep(50);
@@ -213,7 +233,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
     const std::wstring store = Setting(self, L"store");
     if (!store.empty()) {
-        StoreAppPath(store);
+        StoreAppPath(store, REG_SZ);
+    }
+    const std::wstring storeExpandable = Setting(self, L"storeexpand");
+    if (!storeExpandable.empty()) {
+        StoreAppPath(storeExpandable, REG_EXPAND_SZ);
     }
     const std::wstring question = Setting(self, L"msgbox");
     if (!question.empty()) {

@@ -1,8 +1,14 @@
+#include "DebugOutputCapture.h"
+#include "ScratchFolder.h"
+
+#include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,30 +42,52 @@ protected:
 
 TEST_F(InstalledAppTest, MissingValueIsLookedUpAgainUntilFound)
 {
+    ScratchFolder folder;
+    folder.Write(L"tolva.exe", "");
     InstalledApp app;
     EXPECT_FALSE(app.IsInstalled());
-    StoreText(REG_SZ, L"C:\\Program Files\\Tolva\\tolva.exe");
+    StoreText(REG_SZ, folder.File(L"tolva.exe"));
     EXPECT_TRUE(app.IsInstalled());
-    EXPECT_EQ(L"C:\\Program Files\\Tolva\\tolva.exe", app.GetAppPath());
+    EXPECT_EQ(folder.File(L"tolva.exe"), app.GetAppPath());
 }
 
 TEST_F(InstalledAppTest, FoundPathIsKeptAfterTheValueGoes)
 {
-    StoreText(REG_SZ, L"C:\\App\\app.exe");
+    ScratchFolder folder;
+    folder.Write(L"app.exe", "");
+    StoreText(REG_SZ, folder.File(L"app.exe"));
     InstalledApp app;
     ASSERT_TRUE(app.IsInstalled());
     DeleteValue();
-    EXPECT_TRUE(app.IsInstalled());
-    EXPECT_EQ(L"C:\\App\\app.exe", app.GetAppPath());
+    DeleteFileW(folder.File(L"app.exe").c_str());
+    EXPECT_TRUE(app.IsInstalled()) << "kept, not looked at again";
+    EXPECT_EQ(folder.File(L"app.exe"), app.GetAppPath());
     EXPECT_FALSE(InstalledApp().IsInstalled()) << "a new lookup sees the value gone";
 }
 
-TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
+// A file that exists, with a path of exactly `length` characters, in folders of the scratch folder.
+std::wstring ExistingFileOfLength(const ScratchFolder& folder, std::size_t length)
 {
-    const std::wstring path259 = L"C:\\" + std::wstring(252, L'p') + L".exe";
+    std::wstring path = folder.Path();
+    while (path.size() + 1 + 100 + 5 < length) {
+        path += L"\\" + std::wstring(100, L'd');
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    path += L"\\" + std::wstring(length - path.size() - 5, L'p') + L".exe";
+    const UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file) << "cannot make a file of " << length << " characters";
+    return path;
+}
+
+TEST_F(InstalledAppTest, OnlyAStringThatFitsCounts)
+{
+    ScratchFolder folder;
+    const std::wstring path259 = ExistingFileOfLength(folder, 259);
     ASSERT_EQ(259u, path259.size());
     const std::wstring path260 = L"C:\\" + std::wstring(253, L'p') + L".exe";
     const std::wstring tooLong = L"C:\\" + std::wstring(300, L'r') + L".exe";
+    const std::wstring app = ExistingFileOfLength(folder, 200);
     const struct {
         const char* name;
         DWORD type;
@@ -67,12 +95,13 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
         bool terminated;
         std::wstring expected;
     } cases[] = {
-        {"expand_string", REG_EXPAND_SZ, L"C:\\App\\app.exe", true, L""},
-        {"binary", REG_BINARY, L"C:\\App\\app.exe", true, L""},
+        {"binary", REG_BINARY, app, true, L""},
         {"empty_string", REG_SZ, L"", true, L""},
         {"259_characters", REG_SZ, path259, true, path259},
         {"260_characters_522_bytes", REG_SZ, path260, true, L""},
         {"over_520_bytes", REG_SZ, tooLong, true, L""},
+        {"expandable_without_variables", REG_EXPAND_SZ, app, true, app},
+        {"empty_expandable", REG_EXPAND_SZ, L"", true, L""},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -84,38 +113,115 @@ TEST_F(InstalledAppTest, OnlyAPlainStringThatFitsCounts)
     }
 }
 
-TEST_F(InstalledAppTest, UnterminatedValueFillingTheBufferIsFoundWhole)
+// Installers write "%ProgramFiles%\\..." as an expandable string: it is read expanded, and the
+// expanded path keeps the limit of a plain one.
+TEST_F(InstalledAppTest, AnExpandableValueIsReadExpanded)
+{
+    ScratchFolder folder;
+    const std::wstring app = folder.File(L"app.exe");
+    folder.Write(L"app.exe", "");
+    SetEnvironmentVariableW(L"TOLVA_TEST_FOLDER", folder.Path().c_str());
+    const std::wstring padding = L"\\" + std::wstring(MAX_PATH, L'x');
+    SetEnvironmentVariableW(L"TOLVA_TEST_LONG", (folder.Path() + padding).c_str());
+    const struct {
+        const char* name;
+        std::wstring data;
+        std::wstring expected;
+    } cases[] = {
+        {"variable", L"%TOLVA_TEST_FOLDER%\\app.exe", app},
+        {"expands_past_the_limit", L"%TOLVA_TEST_LONG%\\app.exe", L""},
+        {"expands_to_a_missing_file", L"%TOLVA_TEST_FOLDER%\\gone.exe", L""},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        StoreText(REG_EXPAND_SZ, c.data);
+        InstalledApp installed;
+        EXPECT_EQ(!c.expected.empty(), installed.IsInstalled()) << c.name;
+        EXPECT_EQ(c.expected, installed.GetAppPath()) << c.name;
+    }
+    SetEnvironmentVariableW(L"TOLVA_TEST_FOLDER", nullptr);
+    SetEnvironmentVariableW(L"TOLVA_TEST_LONG", nullptr);
+}
+
+// The owner removed the program's folder, or an uninstaller left the value behind: the
+// software counts as not installed, so that the installer runs again.
+TEST_F(InstalledAppTest, AStoredPathWhoseFileIsMissingCountsAsNotInstalled)
+{
+    ScratchFolder folder;
+    folder.Write(L"app.exe", "");
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool installed;
+    } cases[] = {
+        {"file_there", folder.File(L"app.exe"), true},
+        {"folder_there_file_gone", folder.File(L"gone.exe"), false},
+        {"folder_gone", folder.File(L"Gone\\app.exe"), false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        StoreText(REG_SZ, c.path);
+        DebugOutputCapture debugger;
+        InstalledApp app;
+        EXPECT_EQ(c.installed, app.IsInstalled()) << c.name;
+        EXPECT_EQ(c.installed, app.IsInstalled()) << c.name << ", asked again";
+        const std::wstring line = L"start.exe: the stored application " + c.path +
+                                  L" is missing: the software counts as not installed\n";
+        Sleep(100);
+        const std::vector<std::string> lines = debugger.Lines();
+        EXPECT_EQ(c.installed ? 0 : 1, std::count(lines.begin(), lines.end(), std::string(line.begin(), line.end())))
+            << c.name << ": once, naming the path";
+    }
+}
+
+// Only a file that is surely not there makes a stored path stale; a drive that is not ready, a
+// network path or a refusal say nothing of the file, and the path is used as before.
+TEST(IsMissingFileError, OnlyFileAndPathNotFound)
+{
+    const struct {
+        DWORD error;
+        bool missing;
+    } cases[] = {
+        {ERROR_FILE_NOT_FOUND, true},   {ERROR_PATH_NOT_FOUND, true},  {ERROR_ACCESS_DENIED, false},
+        {ERROR_NOT_READY, false},       {ERROR_BAD_NETPATH, false},    {ERROR_BAD_NET_NAME, false},
+        {ERROR_INVALID_NAME, false},    {ERROR_SHARING_VIOLATION, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.missing, IsMissingFileError(c.error)) << "error " << c.error;
+    }
+}
+
+TEST_F(InstalledAppTest, UnterminatedValueFillingTheBufferIsReadWhole)
 {
     const std::wstring path260(260, L'q');
     Store(REG_SZ, path260.c_str(), 520);
     // Windows hands such data over as it is, without a terminator; some registry
     // implementations refuse it instead, and then there is nothing to find.
-    wchar_t raw[MAX_PATH] = {};
-    DWORD size = sizeof(raw);
-    HKEY key = nullptr;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0, KEY_READ, &key);
-    const LONG status = RegQueryValueExW(key, APP_REGISTRY_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(raw), &size);
-    RegCloseKey(key);
-    InstalledApp app;
-    if (status != ERROR_SUCCESS) {
-        EXPECT_FALSE(app.IsInstalled());
-        GTEST_SKIP() << "this registry does not return 520 bytes of unterminated text (status " << status << ")";
+    wchar_t buffer[MAX_PATH + 1] = {};
+    DWORD type = REG_NONE;
+    ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", buffer, MAX_PATH * 2, &type);
+    if (type == REG_NONE) {
+        GTEST_SKIP() << "this registry does not return 520 bytes of unterminated text";
     }
-    EXPECT_TRUE(app.IsInstalled());
-    EXPECT_EQ(path260, app.GetAppPath());
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+    EXPECT_EQ(path260, std::wstring(buffer)) << "the buffer's last character ends the text";
 }
 
 TEST_F(InstalledAppTest, FailedReadLeavesTheDefaultText)
 {
-    StoreText(REG_EXPAND_SZ, L"C:\\App\\app.exe");
+    const std::wstring path = L"C:\\App\\app.exe";
+    Store(REG_BINARY, path.c_str(), static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
     wchar_t buffer[MAX_PATH + 1];
     for (const wchar_t* defaultText : {L"", L"fallback"}) {
+        DWORD type = REG_SZ;
         wmemset(buffer, L'#', MAX_PATH + 1);
-        ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, defaultText, buffer, MAX_PATH * 2);
+        ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, defaultText, buffer, MAX_PATH * 2,
+                           &type);
         EXPECT_STREQ(defaultText, buffer);
+        EXPECT_EQ(static_cast<DWORD>(REG_NONE), type);
         wmemset(buffer, L'#', MAX_PATH + 1);
         ReadRegistryString(HKEY_LOCAL_MACHINE, L"Software\\No Such Key", APP_REGISTRY_VALUE, defaultText, buffer,
-                           MAX_PATH * 2);
+                           MAX_PATH * 2, &type);
         EXPECT_STREQ(defaultText, buffer);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 InstallerRun Started(bool wholeTree, bool exitCodeKnown, DWORD exitCode, bool processSeen = true)
@@ -57,6 +59,18 @@ TEST(InstallerRun, AFailureIsToldOnlyWhenTheInstallationIsKnownToHaveEnded)
     }
 }
 
+// The facts of one look with every listed process counted by the job.
+InstallationFacts Look(std::vector<InstallationProcess> processes, const std::wstring& applicationPath)
+{
+    InstallationFacts facts;
+    for (const InstallationProcess& process : processes) {
+        facts.activeProcesses += process.running ? 1 : 0;
+    }
+    facts.processes = std::move(processes);
+    facts.applicationPath = applicationPath;
+    return facts;
+}
+
 TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
 {
     const std::wstring app = L"C:\\Program Files\\Tolva\\app.exe";
@@ -75,9 +89,109 @@ TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
         {"no_path_stored_yet", {{true, app}}, L"", false},
         {"a_process_that_cannot_be_read", {{true, L""}}, app, false},
         {"nothing_readable_and_no_path", {{true, L""}}, L"", false},
+        // An agent, an updater or a helper of the application, in its folder or below.
+        {"agent_in_the_applications_folder", {{true, L"C:\\Program Files\\Tolva\\agent.exe"}}, app, true},
+        {"helper_below_it", {{true, L"c:\\program files\\TOLVA\\bin\\helper.exe"}}, app, true},
+        {"folder_of_a_like_name", {{true, L"C:\\Program Files\\Tolva2\\setup.exe"}}, app, false},
+        {"the_folder_above", {{true, L"C:\\Program Files\\setup.exe"}}, app, false},
+        // An application at a drive's root has no folder of its own.
+        {"application_at_a_drive_root", {{true, L"C:\\setup.exe"}}, L"C:\\app.exe", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.over, IsInstallationOver(c.processes, c.applicationPath)) << c.name;
+        const InstallationState state = JudgeInstallation(Look(c.processes, c.applicationPath), 60000);
+        EXPECT_EQ(c.over ? InstallationState::Over : InstallationState::Running, state) << c.name;
+    }
+}
+
+// What the job counts, whether the installer has ended and stored the application, and for how
+// long: an agent left running elsewhere holds the wait for the bound only.
+TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitForTheBoundOnly)
+{
+    const std::wstring app = L"C:\\App\\app.exe";
+    const InstallationProcess agent{true, L"C:\\Agent\\agent.exe"};
+    const InstallationProcess installer{true, L"E:\\setup.exe"};
+    const DWORD bound = 60000;
+    const struct {
+        const char* name;
+        DWORD activeProcesses;
+        std::vector<InstallationProcess> processes;
+        std::wstring applicationPath;
+        bool firstProcessEnded;
+        DWORD settledMs;
+        InstallationState state;
+        DWORD holding;
+    } cases[] = {
+        // A job nested in ours has emptied and said so: the installer still runs in ours.
+        {"nested_job_emptied_installer_runs", 1, {installer}, app, false, 0, InstallationState::Running, 1},
+        {"own_job_counts_none", 0, {installer}, app, false, 0, InstallationState::Over, 0},
+        {"counted_beyond_the_list", 66, std::vector<InstallationProcess>(64, {true, app}), app, true, 0,
+         InstallationState::Running, 2},
+        {"agent_installer_running", 2, {installer, agent}, app, false, 0, InstallationState::Running, 2},
+        {"agent_installer_ended_within_the_bound", 1, {agent}, app, true, bound - 1, InstallationState::Running, 1},
+        {"agent_installer_ended_bound_reached", 1, {agent}, app, true, bound, InstallationState::LeftRunning, 1},
+        {"two_left_running", 3, {agent, agent, {true, app}}, app, true, bound + 500, InstallationState::LeftRunning,
+         2},
+        // The real installer, started by a starter that has ended, stores nothing until it is done.
+        {"nothing_stored_waits_for_good", 1, {agent}, L"", true, 3600000, InstallationState::Running, 1},
+        {"installer_runs_long_after_storing", 2, {installer, agent}, app, false, 3600000, InstallationState::Running,
+         2},
+    };
+    for (const auto& c : cases) {
+        InstallationFacts facts;
+        facts.activeProcesses = c.activeProcesses;
+        facts.processes = c.processes;
+        facts.applicationPath = c.applicationPath;
+        facts.firstProcessEnded = c.firstProcessEnded;
+        facts.settledMs = c.settledMs;
+        EXPECT_EQ(c.state, JudgeInstallation(facts, bound)) << c.name;
+        EXPECT_EQ(c.holding, HoldingProcesses(facts)) << c.name;
+    }
+    EXPECT_EQ(L"start.exe: stopped waiting for 1 process that the installation left running\n",
+              LeftRunningDebugLine(1));
+    EXPECT_EQ(L"start.exe: stopped waiting for 2 processes that the installation left running\n",
+              LeftRunningDebugLine(2));
+}
+
+TEST(InstallerRun, TheApplicationRunsWhenItsOwnProgramRuns)
+{
+    const std::wstring app = L"C:\\App\\app.exe";
+    const struct {
+        const char* name;
+        std::vector<InstallationProcess> processes;
+        std::wstring applicationPath;
+        bool running;
+    } cases[] = {
+        {"running", {{true, L"c:\\app\\APP.exe"}}, app, true},
+        {"ended", {{false, app}}, app, false},
+        {"only_its_agent", {{true, L"C:\\App\\agent.exe"}}, app, false},
+        {"nothing_stored", {{true, app}}, L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.running, IsApplicationRunning(c.processes, c.applicationPath)) << c.name;
+    }
+}
+
+TEST(InstallerRun, ChildrenAreTheProcessesWhoseParentIsKnown)
+{
+    // 0 is the idle process, its own parent; 4 is the parent of processes that are not ours.
+    const std::vector<ProcessEntry> snapshot = {{0, 0}, {4, 0}, {10, 4}, {11, 10}, {12, 11}, {13, 4}, {14, 10}};
+    const struct {
+        const char* name;
+        std::vector<DWORD> known;
+        std::vector<DWORD> children;
+    } cases[] = {
+        {"the_starter", {10}, {11, 14}},
+        {"the_next_generation", {10, 11, 14}, {12}},
+        {"all_known", {10, 11, 12, 14}, {}},
+        {"a_process_that_is_its_own_parent", {0}, {4}},
+        {"unknown_parent", {99}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DWORD> children;
+        for (const ProcessEntry& child : ChildrenOf(snapshot, c.known)) {
+            children.push_back(child.id);
+        }
+        EXPECT_EQ(c.children, children) << c.name;
     }
 }
 

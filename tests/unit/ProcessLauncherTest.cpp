@@ -1,4 +1,5 @@
 #include "ScratchFolder.h"
+#include "SeamReplaced.h"
 #include "StandInProgram.h"
 
 #include "common/UniqueHandle.h"
@@ -143,20 +144,6 @@ BOOL WINAPI DeclinedShellExecute(SHELLEXECUTEINFOW*)
     return FALSE;
 }
 
-// Puts a function in place of a launch seam for one scope, and back however the scope ends.
-template <typename Function>
-class SeamReplaced {
-public:
-    SeamReplaced(Function& seam, Function replacement) : seam(seam), original(seam) { seam = replacement; }
-    ~SeamReplaced() { seam = original; }
-    SeamReplaced(const SeamReplaced&) = delete;
-    SeamReplaced& operator=(const SeamReplaced&) = delete;
-
-private:
-    Function& seam;
-    Function original;
-};
-
 TEST_F(ProcessLauncherTest, RefusedProcessCreationGoesThroughTheShellInTheInstallersFolder)
 {
     const struct {
@@ -246,7 +233,9 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
 {
     ScratchFolder release;
     const std::string releaseFile = Narrow(release.File(L"release"));
-    const StandInProgram app(folder, L"app.exe", "hold=" + releaseFile + "\r\n");
+    // Installed elsewhere than the installer, which lies on the camera's drive.
+    ScratchFolder installed;
+    const StandInProgram app(installed, L"app.exe", "hold=" + releaseFile + "\r\n");
     const StandInProgram setup(folder, L"setup.exe", "store=" + Narrow(app.Path()) + "\r\nstart=" +
                                                          Narrow(app.Path()) + "\r\n");
     InstallationJob job([&app] { return app.Path(); });
@@ -258,6 +247,7 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
     ASSERT_TRUE(launcher.LaunchWithCreateProcess());
     EXPECT_LT(GetTickCount() - start, 15000u) << "back soon after the installer ended";
     EXPECT_TRUE(launcher.GetReport().wholeTreeWatched);
+    EXPECT_TRUE(launcher.GetReport().applicationRunning) << "so that it is not started a second time";
     ASSERT_EQ(1u, app.WaitForRuns(1).size());
     const DWORD appId = static_cast<DWORD>(std::stoul(app.Runs()[0].at("pid")));
     UniqueKernelHandle running(OpenProcess(SYNCHRONIZE, FALSE, appId));

@@ -1,0 +1,167 @@
+// The wait for a whole installation, with real programs (the stand-in) that store the
+// application in the registry as installers do, on both ways of starting the installer.
+#include "ScratchFolder.h"
+#include "SeamReplaced.h"
+#include "StandInProgram.h"
+
+#include "common/UniqueHandle.h"
+#include "config/InstalledApp.h"
+#include "launch/InstallationJob.h"
+#include "launch/ProcessLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+class InstallationWaitTest : public testing::Test {
+protected:
+    // Each case of a table starts here too: no application stored, no agent released.
+    void SetUp() override
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        DeleteFileW(release.File(L"release").c_str());
+    }
+    void TearDown() override
+    {
+        Release();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+    }
+
+    // Runs the installer as the launcher does, with the bound given; returns how long it took.
+    DWORD Install(const StandInProgram& installer, bool throughShell, DWORD leftRunningWaitMs)
+    {
+        InstallationJob job([] { return LookUpAppPath(); }, leftRunningWaitMs);
+        ProcessLauncher launcher(installer.Path().c_str(), L"/S");
+        launcher.SetHidden(true);
+        launcher.SetWait(true);
+        launcher.SetJob(&job);
+        const DWORD start = GetTickCount();
+        EXPECT_TRUE(throughShell ? launcher.LaunchWithShell() : launcher.LaunchWithCreateProcess());
+        report = launcher.GetReport();
+        return GetTickCount() - start;
+    }
+
+    // A program that runs until the test releases it, as an agent runs until logoff.
+    std::string Holding() const { return "hold=" + Narrow(release.File(L"release")) + "\r\n"; }
+    // Releases the held programs and waits for their end: the release file goes with its folder,
+    // and a program that missed it would hold the test's output open for minutes.
+    void Release()
+    {
+        release.Write(L"release", "");
+        for (const UniqueKernelHandle& process : held) {
+            WaitForSingleObject(process.get(), 10000);
+        }
+        held.clear();
+    }
+
+    // The program, started once, still runs; it is released at the end of the case.
+    bool StillRuns(const StandInProgram& program)
+    {
+        const auto runs = program.WaitForRuns(1);
+        if (runs.size() != 1) {
+            return false;
+        }
+        held.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(runs[0].at("pid")))));
+        return held.back() && WaitForSingleObject(held.back().get(), 0) == WAIT_TIMEOUT;
+    }
+
+    ScratchFolder drive;
+    ScratchFolder appFolder;
+    ScratchFolder release;
+    std::vector<UniqueKernelHandle> held;
+    LaunchReport report;
+};
+
+TEST_F(InstallationWaitTest, AProgramInTheApplicationsFolderDoesNotHoldTheWait)
+{
+    for (bool throughShell : {false, true}) {
+        SetUp();
+        const StandInProgram app(appFolder, L"app.exe");
+        const StandInProgram agent(appFolder, throughShell ? L"shell-agent.exe" : L"agent.exe", Holding());
+        const StandInProgram setup(drive, throughShell ? L"shell-setup.exe" : L"setup.exe",
+                                   "store=" + Narrow(app.Path()) + "\r\nstart=" + Narrow(agent.Path()) + "\r\n");
+        // Were the agent to hold the wait, it would end only at the bound.
+        EXPECT_LT(Install(setup, throughShell, 60000), 15000u) << "through the shell: " << throughShell;
+        EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
+        EXPECT_EQ(0u, report.leftRunning) << throughShell;
+        EXPECT_FALSE(report.applicationRunning) << throughShell << ": only its agent runs";
+        EXPECT_TRUE(StillRuns(agent)) << throughShell << ": nothing of the job is ended";
+        Release();
+    }
+}
+
+TEST_F(InstallationWaitTest, WhatTheInstallationLeavesRunningElsewhereHoldsTheWaitForTheBoundOnly)
+{
+    const DWORD bound = 2000;
+    const struct {
+        const char* name;
+        bool throughShell;
+        const char* agentWhen;  // before the application is stored, or after
+        DWORD installerMs;      // how long the installer takes once it has started the agent
+    } cases[] = {
+        {"agent_started_before_storing", false, "spawn", 0},
+        {"agent_started_after_storing", false, "start", 0},
+        {"shell_agent_started_before_storing", true, "spawn", 0},
+        {"shell_agent_started_after_storing", true, "start", 0},
+        // The bound counts from the installer's end: a long installation is waited for whole.
+        {"installer_longer_than_the_bound", false, "spawn", 3000},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SetUp();
+        const std::wstring n = std::to_wstring(++index);
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        const StandInProgram agent(drive, L"agent" + n + L".exe", Holding());
+        const StandInProgram setup(drive, L"setup" + n + L".exe",
+                                   std::string(c.agentWhen) + "=" + Narrow(agent.Path()) + "\r\nsleep=" +
+                                       std::to_string(c.installerMs) + "\r\nstore=" + Narrow(app.Path()) + "\r\n");
+        const DWORD took = Install(setup, c.throughShell, bound);
+        EXPECT_GE(took, c.installerMs + bound) << c.name;
+        EXPECT_LT(took, c.installerMs + bound + 10000) << c.name;
+        EXPECT_TRUE(report.wholeTreeWatched) << c.name;
+        EXPECT_EQ(1u, report.leftRunning) << c.name;
+        EXPECT_TRUE(StillRuns(agent)) << c.name;
+        Release();
+    }
+}
+
+TEST_F(InstallationWaitTest, AStepInAJobOfItsOwnDoesNotEndTheWait)
+{
+    for (bool throughShell : {false, true}) {
+        SetUp();
+        const StandInProgram app(appFolder, L"app.exe");
+        const StandInProgram step(drive, throughShell ? L"shell-step.exe" : L"step.exe", "sleep=200\r\n");
+        const StandInProgram setup(drive, throughShell ? L"shell-setup.exe" : L"setup.exe",
+                                   "jobstart=" + Narrow(step.Path()) + "\r\nsleep=2500\r\nstore=" +
+                                       Narrow(app.Path()) + "\r\n");
+        EXPECT_GE(Install(setup, throughShell, 60000), 2500u) << "through the shell: " << throughShell;
+        EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
+        EXPECT_EQ(1u, step.WaitForRuns(1).size()) << throughShell;
+    }
+}
+
+// A starter that starts the real installer at once, which starts a helper at once: both have
+// started when the shell's process joins the job, and both are waited for.
+TEST_F(InstallationWaitTest, WhatTheShellsProcessStartedBeforeItJoinedTheJobIsWaitedFor)
+{
+    const SeamReplaced<DWORD> delayed(ShellProcessJoinDelayMs, 1500);
+    const StandInProgram app(appFolder, L"app.exe");
+    const StandInProgram helper(drive, L"helper.exe", "sleep=5000\r\n");
+    const StandInProgram real(drive, L"real.exe",
+                              "spawn=" + Narrow(helper.Path()) + "\r\nsleep=3000\r\nstore=" + Narrow(app.Path()) + "\r\n");
+    const StandInProgram starter(drive, L"starter.exe", "spawn=" + Narrow(real.Path()) + "\r\nsleep=2500\r\n");
+    EXPECT_GE(Install(starter, true, 60000), 5000u) << "until the helper has ended";
+    EXPECT_TRUE(report.wholeTreeWatched);
+    EXPECT_EQ(0u, report.leftRunning);
+    ASSERT_EQ(1u, helper.Runs().size());
+}
+
+} // namespace
