@@ -41,8 +41,9 @@ JOLIET_FORBIDDEN = set("*/:;?\\")
 FAT_LABEL_FORBIDDEN = set('"*+,./:;<=>?[\\]|')
 # The serial number of every FAT image made here: a fixed one, so that the bytes are the same.
 FAT_SERIAL = "54C0CA4D"
-TOOLS = {"xorriso": "xorriso", "mkfs.fat": "dosfstools", "mcopy": "mtools", "mmd": "mtools", "mdir": "mtools",
-         "minfo": "mtools"}
+# Each image's tools, with the Debian package that brings each.
+TOOLS = {"iso": {"xorriso": "xorriso"},
+         "fat": {"mkfs.fat": "dosfstools", "mcopy": "mtools", "mmd": "mtools", "mdir": "mtools", "minfo": "mtools"}}
 SIZE = re.compile(r"^([1-9][0-9]*)([KMG])$")
 
 
@@ -54,11 +55,10 @@ class NotAnImage(Refused):
     """A file given as an image that is none: wrong use, as a folder that is not there."""
 
 
-def need(*tools):
-    for tool in tools:
+def need(kind):
+    for tool, package in TOOLS[kind].items():
         if not shutil.which(tool):
-            raise Refused(f"{tool} is not installed: it is in Debian's package {TOOLS[tool]} "
-                          f"(scripts/setup {TOOLS[tool]})")
+            raise Refused(f"{tool} is not installed: it comes with Debian's package {package} (scripts/setup {package})")
 
 
 def run(*command, env=None):
@@ -118,7 +118,7 @@ def files_of(drive):
 
 
 def make_iso(drive, out, label, epoch):
-    need("xorriso")
+    need("iso")
     stamp = datetime.fromtimestamp(epoch, timezone.utc).strftime("%Y%m%d%H%M%S00")
     # -V is written into both descriptors; Joliet's takes its first 16 characters.
     run("xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-V", label[:ISO_LABEL] or "CAMERA",
@@ -147,7 +147,7 @@ def fat_need(drive, cluster):
 
 
 def make_fat(drive, out, size, label, epoch):
-    need("mkfs.fat", "mcopy", "mmd", "mdir", "minfo")
+    need("fat")
     env = {"SOURCE_DATE_EPOCH": str(epoch), "TZ": "UTC", "MTOOLS_SKIP_CHECK": "1"}
     target = f"{out}.part"
     Path(target).unlink(missing_ok=True)
@@ -202,14 +202,14 @@ def read_image(image, folder):
     if kind is None:
         raise NotAnImage(f"{image} is neither an ISO 9660 image nor a FAT file system image")
     if kind == "iso":
-        need("xorriso")
+        need("iso")
         joliet = iso_has_joliet(image)
         # Windows reads Joliet where it is, else the ISO 9660 names (without ";1"); never Rock Ridge.
         run("xorriso", "-read_fs", "norock", "-ecma119_map", "stripped", "-joliet_map", "stripped", "-indev",
             str(image), "-osirrox", "on", "-extract", "/", str(folder))
         return ("ISO 9660 with Joliet: the names Windows reads, case kept" if joliet else
                 "ISO 9660 without Joliet: Windows reads only its upper-case 8.3 names")
-    need("mcopy", "minfo")
+    need("fat")
     env = {"MTOOLS_SKIP_CHECK": "1"}
     fat = re.search(r'disk type="(FAT\d*)', run("minfo", "-i", str(image), "::", env=env))
     run("mcopy", "-s", "-n", "-m", "-i", str(image), "::/*", str(folder), env=env)
@@ -292,6 +292,7 @@ def main():
     args = parser.parse_args()
     try:
         if args.command == "check":
+            need(args.kind)
             if args.kind == "fat":
                 kib(args.size or "")
             for name in args.names:
