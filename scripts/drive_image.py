@@ -7,7 +7,7 @@ elsewhere.
 Usage:
   drive_image.py check [--size SIZE] {iso,fat} NAME...
       refuses (exit 2) a name below the drive's root that the image cannot carry as written,
-      or a --size that is no size; before anything is made
+      a --size that is no size, or an image whose tools are missing; before anything is made
   drive_image.py iso DRIVE OUT --label TEXT --epoch SECONDS
   drive_image.py fat DRIVE OUT --size SIZE --label TEXT --epoch SECONDS
       makes the image OUT from the folder DRIVE; exit 1 with the cause when it cannot
@@ -30,7 +30,6 @@ from pathlib import Path
 
 SECTOR = 2048
 JOLIET_NAME = 64  # characters of a Joliet name, the limit Windows reads
-JOLIET_LABEL = 16  # characters of the Joliet volume identifier (UCS-2 in 32 bytes)
 ISO_LABEL = 32  # d-characters of the primary volume identifier
 FAT_LABEL = 11
 FAT_NAME = 255
@@ -120,7 +119,8 @@ def files_of(drive):
 def make_iso(drive, out, label, epoch):
     need("iso")
     stamp = datetime.fromtimestamp(epoch, timezone.utc).strftime("%Y%m%d%H%M%S00")
-    # -V is written into both descriptors; Joliet's takes its first 16 characters.
+    # -V is written into both descriptors; Joliet's takes its first 16 characters (UCS-2 in
+    # 32 bytes).
     run("xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-V", label[:ISO_LABEL] or "CAMERA",
         "--modification-date=" + stamp, "--set_all_file_dates", stamp, "-o", str(out), str(drive),
         env={"SOURCE_DATE_EPOCH": str(epoch), "TZ": "UTC"})
