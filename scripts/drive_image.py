@@ -257,7 +257,10 @@ def causes(folder, report):
               ("the configuration file", launcher_folder, "the launcher looks for", "TolvaDevice.Inf")]
     for match in re.finditer(r'^error: .*CmdName "(.*)": no such file on the drive\.$', report, re.M):
         *parts, name = match[1].split("\\")
-        wanted.append(("the installer", launcher_folder.joinpath(*parts), "the launcher looks for", name))
+        place = launcher_folder
+        for part in parts:
+            place = find(place, part) or place / part
+        wanted.append(("the installer", place, "the launcher looks for", name))
     found = []
     for what, place, who, name in wanted:
         if find(place, name) is None and place.is_dir():

@@ -203,6 +203,21 @@ class Names(unittest.TestCase):
             with self.subTest(short=short, name=name):
                 self.assertEqual(expected, drive_image.is_short_name_of(short, name))
 
+    def test_each_file_looked_for_and_found_only_under_a_short_name_is_named(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = Path(scratch)
+            for name in ("AUTORUN.INF", "CAMERA/START.EXE", "CAMERA/TOLVADEV.INF", "CAMERA/DRIVER/VENDOR_S.EXE",
+                         "CAMERA/SETUP.EXE"):
+                (folder / name).parent.mkdir(parents=True, exist_ok=True)
+                (folder / name).write_bytes(b"x")
+            report = 'error: line 18: CmdName "Driver\\vendor-setup.exe": no such file on the drive.\n'
+            self.assertEqual([("the configuration file", "TOLVADEV.INF", "the launcher looks for", "TolvaDevice.Inf"),
+                              ("the installer", "VENDOR_S.EXE", "the launcher looks for", "vendor-setup.exe")],
+                             drive_image.causes(folder, report))
+            # Found under its own name, whatever the case: nothing to say.
+            (folder / "CAMERA" / "TOLVADEV.INF").rename(folder / "CAMERA" / "TOLVADEVICE.INF")
+            self.assertEqual([], drive_image.causes(folder, ""))
+
     def test_volume_labels_as_windows_shows_them(self):
         cases = [
             ("Vexmor Plurivo Tolva", "VEXMOR_PLURIVO_TOLVA", "VEXMOR PLUR"),
