@@ -213,7 +213,7 @@ def read_image(image, folder):
     env = {"MTOOLS_SKIP_CHECK": "1"}
     fat = re.search(r'disk type="(FAT\d*)', run("minfo", "-i", str(image), "::", env=env))
     run("mcopy", "-s", "-n", "-m", "-i", str(image), "::/*", str(folder), env=env)
-    return f"{fat[1] if fat else 'FAT'}: the long names, as Windows reads them"
+    return f"{fat[1] if fat else 'FAT'}: the names Windows reads, long names where it has them"
 
 
 def short_form(name):

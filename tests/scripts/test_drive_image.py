@@ -110,7 +110,7 @@ class Images(unittest.TestCase):
             self.assertTrue(tree(dist / "drive") == tree(Path(out)), "the image's content is not the drive's")
 
     def test_the_checker_reads_both_images_and_leaves_them_unchanged(self):
-        for kind, file_system in [("iso", "ISO 9660 with Joliet"), ("img", "FAT12: the long names")]:
+        for kind, file_system in [("iso", "ISO 9660 with Joliet"), ("img", "FAT12: the names Windows reads, long names")]:
             with self.subTest(kind):
                 image = self.made[kind, 0][1] / f"tolva-camera-drive.{kind}"
                 before = digest(image)
