@@ -51,14 +51,18 @@ class PeFile:
         return self.u32(self.checksum_at)
 
     def computed_checksum(self):
-        """The optional header's checksum as Windows computes it: the file's 16-bit words, the
-        checksum field taken as zero, added with end-around carry, plus the file's length."""
-        data = bytes(self.data[:self.checksum_at]) + b"\0\0\0\0" + bytes(self.data[self.checksum_at + 4:])
+        """The optional header's checksum as Windows' CheckSumMappedFile computes it: the file's
+        16-bit words, the checksum field as it is, added with end-around carry; the field's two
+        words then taken off again, each with a borrow; plus the file's length. Where the sum
+        is a multiple of 0xFFFF, a field that is not zero leaves 0 (a zero field 0xFFFF)."""
+        data = bytes(self.data)
         if len(data) % 2:
             data += b"\0"
         total = sum(struct.unpack(f"<{len(data) // 2}H", data))
         while total > 0xFFFF:
             total = (total & 0xFFFF) + (total >> 16)
+        for word in (self.checksum & 0xFFFF, self.checksum >> 16):
+            total = (total - word - (total < word)) & 0xFFFF
         return total + len(self.data)
 
     def offset(self, rva):

@@ -6,8 +6,10 @@ debugger output.
 
 Usage: process_trace.py LOG
 Output: one line each, in order: "started<TAB>COMMAND LINE", "failed<TAB>COMMAND LINE" (no
-process was made) or "debug<TAB>TEXT". Wine cuts a traced string at about 300 characters;
-such a text ends in "..." here.
+process was made) or "debug<TAB>TEXT"; a request for a file that is no program, which Windows
+then opened with the program of its type (a .msi with msiexec), is one line, "opened<TAB>
+REQUEST<TAB>PROGRAM'S COMMAND LINE" ("unopened" when that program did not start either).
+Wine cuts a traced string at about 300 characters; such a text ends in "..." here.
 """
 import re
 import sys
@@ -34,9 +36,17 @@ def unescape(text):
     return ESCAPE.sub(one, text)
 
 
+def program_of(command_line):
+    """The program's path: the command line's first word, quoted or not."""
+    if command_line.startswith('"'):
+        return command_line[1:].split('"', 1)[0]
+    return command_line.split(" ", 1)[0]
+
+
 def events(lines):
     """(kind, text) for each program that the log's first process asked for and each of its
-    debugger lines, in order."""
+    debugger lines, in order; (kind, request, program) for a request that Windows opened with
+    another program."""
     first = None
     asked = {}  # thread -> index in out of its last request, until it is answered
     out = []
@@ -48,11 +58,19 @@ def events(lines):
         if match["pid"] != first:
             continue
         if match["cmdline"] is not None:
+            command_line = unescape(match["cmdline"]) + (match["cmdcut"] or "")
+            before = asked.get(match["tid"])
+            # The shell opens a file that is no program in the same thread, right after the
+            # attempt to start it failed, with a program whose command line names the file.
+            if before is not None and out[before][0] == "failed" and program_of(out[before][1]) in command_line:
+                out[before] = ["unopened", out[before][1], command_line]
+                continue
             asked[match["tid"]] = len(out)
-            out.append(["failed", unescape(match["cmdline"]) + (match["cmdcut"] or "")])
+            out.append(["failed", command_line])
         elif match["started"]:
             if match["tid"] in asked:
-                out[asked.pop(match["tid"])][0] = "started"
+                event = out[asked.pop(match["tid"])]
+                event[0] = "opened" if event[0] == "unopened" else "started"
         else:
             out.append(["debug", unescape(match["debug"]).rstrip("\n") + (match["debugcut"] or "")])
     return [tuple(event) for event in out]
@@ -62,5 +80,5 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
     with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
-        for kind, text in events(log):
-            print(f"{kind}\t{text}")
+        for event in events(log):
+            print("\t".join(event))

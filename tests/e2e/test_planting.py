@@ -39,7 +39,8 @@ class PlantedDlls(BedTest):
         """The stand-ins anew (no records) and the registry value as the way needs it."""
         self.bed.wine("reg", "delete", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/f")
         self.bed.standin(APP, load="E:\\" + CONTROL)
-        self.bed.standin("E:\\setup.exe", store=APP, load=CONTROL)
+        # As long as an installation takes, so that the splash is there to be seen.
+        self.bed.standin("E:\\setup.exe", store=APP, load=CONTROL, sleep=1500)
         for log in (APP + ".log", "E:\\setup.exe.log", "E:\\planted.log"):
             self.bed.windows_to_unix(log).unlink(missing_ok=True)
         if installed:

@@ -1,7 +1,9 @@
 """scripts/demo --drive on a packed drive, as a camera maker tries it: what the launcher shows
-and starts, with the camera attached, missing, or the software installed already; and a
+and starts, with the camera attached, missing, or the software installed already; the drive's
+ISO image as a CD-ROM drive, made with the Windows Installer package of sample/setup.wxs; and a
 folder without the launcher refused."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -98,6 +100,34 @@ class DemoWithADrive(unittest.TestCase):
         self.assert_screenshots(lines, "demo-app")
 
 
+class DemoWithAnImage(unittest.TestCase):
+    def test_iso_image_as_a_cd_rom_drive_with_the_camera_missing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            scratch = Path(folder)
+            # The recipe as the README gives it: the package built beside the application.
+            shutil.copy(ROOT / "sample" / "setup.wxs", scratch)
+            shutil.copy(BUILD / "tests" / "standin.exe", scratch / "tolva.exe")
+            subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=scratch,
+                           check=True, capture_output=True)
+            config = scratch / "TolvaDevice.Inf"
+            config.write_bytes(SAMPLE.replace("PID=5566", "PID=7a02").replace("CmdName=setup.exe", "CmdName=setup.msi")
+                               .replace("CmdParam=/S", "CmdParam=/passive").encode("utf-16"))
+            packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", scratch / "setup.msi",
+                                     "--image", "iso", "--out", scratch / "dist"], capture_output=True, text=True)
+            self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
+            image = scratch / "dist" / "tolva-camera-drive.iso"
+            code, lines, errors = demo("--drive", image, "--missing")
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        self.assertIn(f"Image: {image} (ISO 9660 with Joliet: the names Windows reads, case kept).", lines, report)
+        self.assertIn("Drive type: a CD-ROM drive.", lines, report)
+        self.assertIn("Camera: not attached (the drive's camera is VID 0D64, PID 7a02).", lines, report)
+        self.assertIn('Error box: caption "Vexmor Plurivo Tolva", text "The camera is not connected. Connect the camera '
+                      'and start again.".', lines, report)
+        self.assertFalse([line for line in lines if line.startswith("Started by the launcher")], report)
+        self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
+
+
 class DemoRefuses(unittest.TestCase):
     def test_a_folder_without_the_launcher_or_a_language_it_does_not_know(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -105,8 +135,11 @@ class DemoRefuses(unittest.TestCase):
             for name, args, message in [
                     ("no_start_exe", ["--drive", scratch], f"demo: no start.exe in {scratch}: give the folder that holds "
                                                            "the launcher"),
-                    ("no_folder", ["--drive", scratch + "/none"], f"demo: not a folder: {scratch}/none"),
-                    ("unknown_language", ["--lang", "jp"], "demo: unknown language code jp; the launcher's codes: nl fr")]:
+                    ("no_folder", ["--drive", scratch + "/none"], f"demo: not a folder or an image: {scratch}/none"),
+                    ("not_an_image", ["--drive", scratch + "/TolvaDevice.Inf"],
+                     f"demo: {scratch}/TolvaDevice.Inf is neither an ISO 9660 image nor a FAT"),
+                    ("unknown_language", ["--lang", "jp"], "demo: unknown language code jp; the launcher's codes: nl fr"),
+                    ("a_language_as_a_pattern", ["--lang", ".*"], "demo: unknown language code .*; the launcher's")]:
                 with self.subTest(name):
                     code, lines, errors = demo(*args)
                     self.assertEqual(2, code, name)

@@ -102,10 +102,15 @@ class Package(unittest.TestCase):
             ("the root as --out, reached by ..", [none, "--out", "/tmp/.."], "--out is the root folder /"),
             ("the project as --out", [none, "--out", ROOT], "--out is this project's own folder"),
             ("the project as --out, reached by ..", [none, "--out", ROOT / "scripts" / ".."], "this project's own folder"),
+            ("an image of another kind", [none, "--image", "udf"], "--image takes iso or fat, not udf"),
+            ("a FAT image without its size", [none, "--image", "fat"], "--image fat needs --size SIZE"),
+            ("a size that is no size", [none, "--image", "fat", "--size", "64MB"], "--size takes a size in KiB, MiB"),
+            ("a size for an ISO image", [none, "--image", "iso", "--size", "64M"], "--size goes with --image fat"),
+            ("a size without an image", [none, "--size", "64M"], "--size goes with --image fat"),
         ] + [
             (f"an empty {option}", [none, option, ""], f"{option} takes a value: it is empty")
             for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
-                           "--password-file", "--timestamp")
+                           "--password-file", "--timestamp", "--image", "--size")
         ]
         for name, args, reason in cases:
             with self.subTest(name):
@@ -116,6 +121,37 @@ class Package(unittest.TestCase):
                 for folder in (Path("/"), ROOT):
                     self.assertFalse((folder / "drive").exists(), f"{name}: {folder}")
                     self.assertFalse((folder / "tolva-camera-drive.zip").exists(), f"{name}: {folder}")
+
+    def test_only_what_package_made_is_replaced_and_the_users_files_are_never_touched(self):
+        # The maker's own drive folder where package would write its drive.
+        mine = self.scratch / "keep" / "drive" / "mine.txt"
+        mine.parent.mkdir(parents=True)
+        mine.write_text("the maker's notes")
+        result, _ = self.package("--no-installer", out="keep")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(f"{mine.parent} was not made by scripts/package", result.stderr.splitlines()[-1])
+        self.assertEqual(["mine.txt"], [p.name for p in mine.parent.iterdir()])
+        self.assertEqual("the maker's notes", mine.read_text())
+        # package's own drive is replaced; an input inside it is refused before it is touched.
+        result, dist = self.package("--installer", self.installer)
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        drive = dist / "drive"
+        own = self.scratch / "TolvaDevice.Inf"
+        for name, config, args in [
+                ("the drive's own configuration", drive / "TolvaDevice.Inf", ["--installer", self.installer]),
+                ("the drive's own installer", own, ["--installer", drive / "setup.exe"]),
+                ("the drive's own autorun.inf", own, ["--installer", self.installer, "--autorun", drive / "autorun.inf"])]:
+            with self.subTest(name):
+                refused = subprocess.run([ROOT / "scripts" / "package", "--config", config, *args, "--out", dist],
+                                         capture_output=True, text=True)
+                self.assertEqual(2, refused.returncode, name + ": " + refused.stdout + refused.stderr)
+                self.assertIn(f"lies inside {drive}, which package replaces", refused.stderr, name)
+                self.assertEqual(["TolvaDevice.Inf", "autorun.inf", "setup.exe", "start.exe"],
+                                 sorted(p.name for p in drive.iterdir()), name)
+        again, _ = self.package("--installer", self.installer)
+        self.assertEqual(0, again.returncode, again.stdout + again.stderr)
+        self.assertEqual([".tolva-package", "checkdrive.exe", "drive", "tolva-camera-drive.zip"],
+                         sorted(p.name for p in dist.iterdir()))
 
     def test_a_check_that_cannot_run_packs_nothing(self):
         # Stand-ins for the checker under Wine: each gives what a crash, a Wine or virtual machine

@@ -19,6 +19,13 @@ LOG = r'''0024:0028:trace:process:NtQueryInformationProcess (0xffffffff,0x000000
 0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"\"C:\\Programme\\Kamera f\00fcr Alle\\app.exe\"  /DEVICE:E:\\"
 0024:0030:trace:process:CreateProcessInternalW started process pid 0048 tid 004c
 0024:0028:warn:seh:dispatch_exception "__GetCurrentLanguage = DEU \n"
+0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"\"E:\\setup.msi\" /passive"
+0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"C:\\windows\\system32\\msiexec.exe /i \"E:\\setup.msi\" /passive"
+0024:0030:trace:process:CreateProcessInternalW started process pid 0050 tid 0054
+0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"E:\\Tools\\manual.pdf"
+0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"C:\\reader.exe \"E:\\Tools\\manual.pdf\""
+0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"\"E:\\other.exe\""
+0024:0030:trace:process:CreateProcessInternalW started process pid 0058 tid 005c
 0024:0030:trace:process:CreateProcessInternalW app (null) cmdline L"\"C:\\a very long path"...
 '''
 
@@ -30,6 +37,11 @@ class ProcessTrace(unittest.TestCase):
                           ("failed", '"E:\\gone.exe"'),
                           ("started", '"C:\\Programme\\Kamera f\u00fcr Alle\\app.exe"  /DEVICE:E:\\'),
                           ("debug", "__GetCurrentLanguage = DEU "),
+                          # Windows made msiexec of the package, with the parameters given.
+                          ("opened", '"E:\\setup.msi" /passive', 'C:\\windows\\system32\\msiexec.exe /i "E:\\setup.msi" /passive'),
+                          # Its program did not start either; the next request is one of its own.
+                          ("unopened", "E:\\Tools\\manual.pdf", 'C:\\reader.exe "E:\\Tools\\manual.pdf"'),
+                          ("started", '"E:\\other.exe"'),
                           ("failed", '"C:\\a very long path...')],
                          process_trace.events(LOG.splitlines()))
 
