@@ -18,8 +18,10 @@ void TellInstallationFailed()
         const std::wstring caption = config.GetAppName();
         // The splash has closed, and Windows does not bring a background process's new window
         // to the front: without these flags the box would open behind the installer's last page
-        // or another program, with only a flashing taskbar button to tell of it.
-        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+        // or another program, with only a flashing taskbar button to tell of it. A system-modal
+        // box is an application-modal one with WS_EX_TOPMOST, as MB_TOPMOST asks; unlike that
+        // flag, Wine honours it too, so the tests see the box on top.
+        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
     }
 }
 

@@ -125,7 +125,8 @@ class NothingHiddenBehindTheSplash(BedTest):
         cases = [
             # name, CmdName, installer settings (None: no installer), application started
             ("installer_asks", "setup.exe", {"store": "C:\\App\\app.exe", "msgbox": "Restart now?"}, 1),
-            ("installed_application_missing", "setup.exe", {"store": "C:\\App\\gone.exe"}, 0),
+            # The shell says that the installer is missing.
+            ("installer_missing", "missing.exe", None, 0),
         ]
         for name, cmd_name, settings, app_runs in cases:
             with self.subTest(name):

@@ -1,5 +1,6 @@
 """The installation as the user meets it: every page above the splash, the whole installation
-waited for, a Windows Installer package on every Windows, and a failure told."""
+waited for and no longer, a Windows Installer package on every Windows, a failure told, and
+what the registry holds from before."""
 import shutil
 import time
 import unittest
@@ -97,16 +98,66 @@ class Installation(BedTest):
                 self.assert_runs(APP, 1)
                 self.assert_no_box()
 
-    def test_an_installer_that_starts_the_application_itself(self):
+    def test_an_application_that_the_installer_started_is_not_started_twice(self):
+        cases = [
+            # name, the installer's settings, the application's, starts of the application in all
+            ("still_running", {"store": APP, "start": APP}, {"window": "Camera software"}, 1),
+            # Started first thing, it has ended long before the installer ends.
+            ("ran_and_ended", {"spawn": APP, "sleep": 1500, "store": APP}, {}, 2),
+        ]
+        for name, installer, app, starts in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.config()
+                self.bed.standin("E:\\setup.exe", **installer)
+                self.bed.standin(APP, **app)
+                self.assertEqual(0, self.finish(self.bed.launch(), 60), "the application does not hold the launcher")
+                runs = self.assert_runs(APP, starts)
+                if starts == 2:
+                    self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"), runs[1]["cmdline"])
+                else:
+                    self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"], "it keeps running")
+
+    def test_an_agent_in_the_applications_folder_does_not_hold_the_launcher(self):
+        agent = "C:\\App\\agent.exe"
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                self.config()
+                self.bed.standin("E:\\setup.exe", store=APP, start=agent)
+                self.bed.standin(agent, hold=self.bed.hold_path())
+                self.bed.standin(APP)
+                # What the installation leaves running elsewhere would hold it for a minute.
+                self.assertEqual(0, self.finish(self.bed.launch(exe), 40), "ends once the installer has")
+                self.assert_runs(APP, 1)
+                self.assertEqual(1, len(self.bed.runs(agent)), "the agent was started, and is left running")
+
+    # -- what the registry holds from before ----------------------------------------------
+    def test_a_stored_application_whose_file_is_missing_is_installed_again(self):
         self.config()
-        self.bed.standin("E:\\setup.exe", store=APP, start=APP)
-        self.bed.standin(APP, window="Camera software")
+        self.bed.set_app_path("C:\\App\\removed.exe")
+        self.bed.standin("E:\\setup.exe", store=APP, sleep=1500)
+        self.bed.standin(APP)
         launcher = self.bed.launch()
-        self.assertEqual(0, self.finish(launcher, 60), "the application it started does not hold the launcher")
-        # The launcher starts the application once more, as after every installation.
+        self.assertEqual(0, self.bed.probe("splash", 30000)["_rc"], "installing, not a dead end")
+        self.assertEqual(0, self.finish(launcher))
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
+        self.assert_runs(APP, 1)
+        self.assert_no_box(500)
+
+    def test_an_expandable_stored_path_is_started_expanded_and_counts_as_installed(self):
+        self.config()
+        self.bed.standin("E:\\setup.exe", storeexpand="%SystemDrive%\\App\\app.exe")
+        self.bed.standin(APP)
+        self.assertEqual(0, self.finish(self.bed.launch()))
+        runs = self.assert_runs(APP, 1)
+        self.assertTrue(runs[0]["cmdline"].startswith('"C:\\App\\app.exe"'), runs[0]["cmdline"])
+        self.assert_no_box(500)
+        # The next start finds the software installed.
+        self.assertEqual(0, self.finish(self.bed.launch()))
         self.assert_runs(APP, 2)
-        for _ in range(2):
-            self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"], "the application keeps running")
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the installer is not run again")
 
     # -- a failed installation ----------------------------------------------------------
     def test_a_failed_installation_is_told_in_the_users_language(self):
@@ -121,6 +172,8 @@ class Installation(BedTest):
                 self.assertEqual(0, box["_rc"], "a box")
                 self.assertEqual((CAPTION, text), (box["caption"], box["text"]))
                 self.assertEqual("", box["covered_by"])
+                # Windows would open it behind other programs' windows otherwise.
+                self.assertTrue(int(box["exstyle"]) & WS_EX_TOPMOST, "the box comes to the front")
                 self.assertEqual(0, self.bed.probe("gone", 0)["_rc"], "the splash has closed before the box")
                 self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"])
                 self.assertEqual(0, self.finish(launcher))
