@@ -111,11 +111,17 @@ class Installation(BedTest):
                 self.config()
                 self.bed.standin("E:\\setup.exe", **installer)
                 self.bed.standin(APP, **app)
-                self.assertEqual(0, self.finish(self.bed.launch(), 60), "the application does not hold the launcher")
+                trace = self.bed.root / "trace.txt"
+                launcher = self.bed.launch(trace=trace)
+                self.assertEqual(0, self.finish(launcher, 60), "the application does not hold the launcher")
                 runs = self.assert_runs(APP, starts)
+                not_again = ("start.exe: the installation started the application, which still runs: "
+                             "it is not started again")
                 if starts == 2:
                     self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"), runs[1]["cmdline"])
+                    self.assertNotIn(not_again, self.bed.debugger_lines(trace))
                 else:
+                    self.assertIn(not_again, self.bed.debugger_lines(trace))
                     self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"], "it keeps running")
 
     def test_an_agent_in_the_applications_folder_does_not_hold_the_launcher(self):
@@ -128,8 +134,13 @@ class Installation(BedTest):
                 self.bed.standin("E:\\setup.exe", store=APP, start=agent)
                 self.bed.standin(agent, hold=self.bed.hold_path())
                 self.bed.standin(APP)
-                # What the installation leaves running elsewhere would hold it for a minute.
-                self.assertEqual(0, self.finish(self.bed.launch(exe), 40), "ends once the installer has")
+                trace = self.bed.root / "trace.txt"
+                self.assertEqual(0, self.finish(self.bed.launch(exe, trace=trace), 180))
+                # What the installation leaves running elsewhere would hold it for a minute, and
+                # the launcher would say that it stopped waiting for it.
+                lines = self.bed.debugger_lines(trace)
+                self.assertIn("start.exe: the installer ended with exit code 0", lines)
+                self.assertEqual([], [line for line in lines if "stopped waiting" in line])
                 self.assert_runs(APP, 1)
                 self.assertEqual(1, len(self.bed.runs(agent)), "the agent was started, and is left running")
 
