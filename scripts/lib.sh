@@ -88,7 +88,11 @@ wine_env() {
 # pipes attached: Wine's services would otherwise inherit the caller's pipe and hold it
 # open, and every captured run would wait for them. The caller stops it (wineserver -k).
 wine_warm_up() {
-  wineserver -p </dev/null >/dev/null 2>&1
+  # A server that an earlier run left for a few seconds is waited out first: -p refuses to
+  # start beside it.
+  wineserver -p </dev/null >/dev/null 2>&1 ||
+    { timeout 60 wineserver -w && wineserver -p </dev/null >/dev/null 2>&1; } ||
+    { echo "Wine's server for $WINEPREFIX could not be started: another one stays running." >&2; return 1; }
   "$(wine_loader)" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
