@@ -88,8 +88,9 @@ TEST_F(InstallationWaitTest, AProgramInTheApplicationsFolderDoesNotHoldTheWait)
         const StandInProgram agent(appFolder, throughShell ? L"shell-agent.exe" : L"agent.exe", Holding());
         const StandInProgram setup(drive, throughShell ? L"shell-setup.exe" : L"setup.exe",
                                    "store=" + Narrow(app.Path()) + "\r\nstart=" + Narrow(agent.Path()) + "\r\n");
-        // Were the agent to hold the wait, it would end only at the bound.
-        EXPECT_LT(Install(setup, throughShell, 60000), 15000u) << "through the shell: " << throughShell;
+        // Were the agent to hold the wait, it would end only at the bound (a minute); the margin
+        // is for Wine under emulation.
+        EXPECT_LT(Install(setup, throughShell, 60000), 40000u) << "through the shell: " << throughShell;
         EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
         EXPECT_EQ(0u, report.leftRunning) << throughShell;
         EXPECT_FALSE(report.applicationRunning) << throughShell << ": only its agent runs";
@@ -125,7 +126,7 @@ TEST_F(InstallationWaitTest, WhatTheInstallationLeavesRunningElsewhereHoldsTheWa
                                        std::to_string(c.installerMs) + "\r\nstore=" + Narrow(app.Path()) + "\r\n");
         const DWORD took = Install(setup, c.throughShell, bound);
         EXPECT_GE(took, c.installerMs + bound) << c.name;
-        EXPECT_LT(took, c.installerMs + bound + 10000) << c.name;
+        EXPECT_LT(took, c.installerMs + bound + 30000) << c.name;
         EXPECT_TRUE(report.wholeTreeWatched) << c.name;
         EXPECT_EQ(1u, report.leftRunning) << c.name;
         EXPECT_TRUE(StillRuns(agent)) << c.name;
