@@ -85,7 +85,8 @@ class BadRegistryValues(RobustnessTest):
     def test_wrong_values_count_as_not_installed(self):
         path = APP.encode("utf-16-le")
         cases = {
-            "expand_string": (2, path + b"\0\0"),
+            # Read expanded, it no longer fits the path's limit.
+            "expand_string_past_the_limit": (2, ("%SystemRoot%\\" + "x" * 250).encode("utf-16-le") + b"\0\0"),
             "binary": (3, path),
             "dword": (4, b"\1\0\0\0"),
             "empty_string": (1, b"\0\0"),
@@ -102,12 +103,12 @@ class BadRegistryValues(RobustnessTest):
                 self.assertEqual(1, len(self.bed.runs(SETUP)), "not installed: the installer runs")
                 self.assert_runs(APP, 0)
 
-    def test_missing_application_is_reported_by_the_shell_only(self):
+    def test_a_missing_application_is_installed_again_without_the_shells_box(self):
         self.write_config("[Device]\r\nCmdName=setup.exe\r\n")
         self.bed.set_app_path("C:\\App\\gone.exe")
-        boxes = self.run_answering()
-        self.assertLessEqual(len(boxes), 1)
-        self.assertEqual([], self.bed.runs(SETUP))
+        self.bed.standin(SETUP)  # stores nothing
+        self.assertEqual([], self.run_answering(), "the launcher does not ask the shell to start a missing file")
+        self.assertEqual(1, len(self.bed.runs(SETUP)))
 
 
 class ManyLaunchers(RobustnessTest):
