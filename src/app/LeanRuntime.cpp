@@ -1,6 +1,6 @@
 // What start.exe, built without exceptions (see CMakeLists.txt), gives the C++ library in
 // place of the library's own: how a failure inside the library ends the launcher, the global
-// operator new, and the wide string's members. The library's own would throw, and bring its
+// operator new, and the strings' members. The library's own would throw, and bring its
 // exception machinery with them.
 #include <windows.h>
 
@@ -64,6 +64,9 @@ void __throw_underflow_error(const char*) { EndOnLibraryFailure(L"underflow_erro
 
 } // namespace std
 
-// The wide string's members, compiled here: the headers leave them to the library's own copies
-// (an explicit instantiation), which come with unwind tables that bring the exception machinery.
+// The strings' members, compiled here: the headers leave them to the library's own copies (an
+// explicit instantiation), which come with unwind tables that bring the exception machinery,
+// some 150 KB. The linker keeps only the members in use, so the narrow string costs nothing
+// until some code of the launcher uses it.
 template class std::basic_string<wchar_t>;
+template class std::basic_string<char>;
