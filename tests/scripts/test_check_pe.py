@@ -156,7 +156,7 @@ class SizeBound(unittest.TestCase):
     def test_copy_past_the_bound_fails_listing_its_sections(self):
         cases = [
             ("a section past the bound", launcher_with(grown_last_section(512)), 1,
-             [f"is {BOUND + 512:,} bytes besides its resources, more than the bound of {BOUND:,}", "headers ",
+             [f"is {BOUND + 512:,} bytes besides its resources", f"more than the bound of {BOUND:,}: headers ",
               ".text ", ".reloc ", ".rsrc "]),
             ("one byte after the sections past the bound", launcher_with(appended(1)), 1,
              [f"is {BOUND + 1:,} bytes besides its resources", "after the last section "]),
