@@ -3,15 +3,20 @@
 //   bench DRIVE APPLOG [NSIS_ABSENT_REASON]
 // DRIVE holds start.exe, minimal.exe, launcher-nsis.exe, the step program start_steps.exe, the
 // CPU-bound installer setup.exe and a default TolvaDevice.Inf; the installed application records
-// its start in APPLOG. Every figure comes from ROUNDS runs interleaved with its comparison and is
-// printed as min, median and max in Markdown table rows, followed by the targets, each met or
-// not (medians compared), and start to application step by step. When launcher-nsis.exe is
-// missing, its rows say so, with the reason given.
+// its start in APPLOG. It prints the bytes that a start reads from the drive; then every figure
+// comes from ROUNDS runs interleaved with its comparison and is printed as min, median and max
+// in Markdown table rows, followed by the targets, each met or not (medians compared), how the
+// first splash frame is seen, and start to application step by step. When launcher-nsis.exe
+// is missing, its rows say so, with the reason given.
 #include "common/ModuleInstance.h"
 #include "common/SelectedObject.h"
 #include "common/UniqueHandle.h"
+#include "config/ConfigValues.h"
 #include "config/InstalledApp.h"
+#include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
+
+#include "resource.h"
 
 #include <psapi.h>
 
@@ -241,6 +246,151 @@ void AddIfMeasured(Runs& runs, double value)
     if (value >= 0) {
         runs.Add(value);
     }
+}
+
+// --- the first splash frame ----------------------------------------------------------------
+
+// Sees a splash's first frame on the screen: the launcher's picture, pixel for pixel, where a
+// window of the splash's size lies centred on the work area, and with the strip, beneath it the
+// strip's colour in every column but where the block may be. Each look is one read of that
+// rectangle from the screen (GetDC of the screen, BitBlt into a DIB), for both launchers alike.
+class FrameWatch {
+public:
+    explicit FrameWatch(bool withStrip) : withStrip(withStrip)
+    {
+        UniqueBitmap background(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_BACKGROUND)));
+        UniqueBitmap block(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
+        BITMAP picture = {};
+        BITMAP blockSize = {};
+        GetObjectW(background.get(), sizeof(picture), &picture);
+        GetObjectW(block.get(), sizeof(blockSize), &blockSize);
+        width = picture.bmWidth;
+        pictureHeight = picture.bmHeight;
+        blockWidth = blockSize.bmWidth;
+        height = pictureHeight + (withStrip ? blockSize.bmHeight : 0);
+        RECT workArea = {};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+        const WindowOrigin origin =
+            CentreInArea(width, height, {workArea.left, workArea.top, workArea.right, workArea.bottom});
+        place = {origin.x, origin.y};
+
+        screen = GetDC(nullptr);
+        reads.reset(CreateCompatibleDC(screen));
+        readBitmap.reset(MakeDib(reads.get(), width, height, &read));
+        // The picture as the screen shows it, through the same copy as the reads.
+        UniqueMemoryDC source(CreateCompatibleDC(screen));
+        SelectedObject selectedSource(source.get(), background.get());
+        expected.reset(CreateCompatibleDC(screen));
+        expectedBitmap.reset(MakeDib(expected.get(), width, pictureHeight, &picturePixels));
+        SelectedObject selectedExpected(expected.get(), expectedBitmap.get());
+        BitBlt(expected.get(), 0, 0, width, pictureHeight, source.get(), 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+
+    ~FrameWatch() { ReleaseDC(nullptr, screen); }
+
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // One read of the screen: whether the frame is there.
+    bool Seen()
+    {
+        const LARGE_INTEGER start = Now();
+        {
+            SelectedObject selected(reads.get(), readBitmap.get());
+            BitBlt(reads.get(), 0, 0, width, height, screen, place.x, place.y, SRCCOPY);
+            GdiFlush();
+        }
+        const bool seen = PictureShown() && (!withStrip || StripShown());
+        readTime += Milliseconds(start, Now());
+        ++readCount;
+        return seen;
+    }
+
+    // The mean time of one read since the last call, in milliseconds.
+    double TakeMeanRead()
+    {
+        const double mean = readCount > 0 ? readTime / readCount : -1;
+        readTime = 0;
+        readCount = 0;
+        return mean;
+    }
+
+private:
+    static HBITMAP MakeDib(HDC dc, int width, int height, DWORD** pixels)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        *pixels = static_cast<DWORD*>(bits);
+        return bitmap;
+    }
+
+    bool PictureShown() const
+    {
+        return read != nullptr && picturePixels != nullptr &&
+               std::equal(picturePixels, picturePixels + width * pictureHeight, read);
+    }
+
+    bool StripShown() const
+    {
+        // A DIB's pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR.
+        const DWORD strip = GetRValue(STRIP_COLOR) << 16 | GetGValue(STRIP_COLOR) << 8 | GetBValue(STRIP_COLOR);
+        const DWORD* row = read + (pictureHeight + height) / 2 * width;
+        return std::count(row, row + width, strip) >= width - blockWidth;
+    }
+
+    bool withStrip;
+    int width = 0;
+    int height = 0;
+    int pictureHeight = 0;
+    int blockWidth = 0;
+    POINT place = {};
+    HDC screen = nullptr;
+    UniqueMemoryDC reads;
+    UniqueBitmap readBitmap;
+    DWORD* read = nullptr;
+    UniqueMemoryDC expected;
+    UniqueBitmap expectedBitmap;
+    DWORD* picturePixels = nullptr;
+    double readTime = 0;
+    int readCount = 0;
+};
+
+// Time from creating the process to the end of the first screen read that sees its splash
+// frame, on the installing path; negative when none was seen. The run is then waited for to
+// its end, the installer and the application included, so that the next one starts alone.
+// READ receives the mean time of one screen read during the run.
+double TimeToFirstFrame(const std::wstring& program, FrameWatch& watch, const std::wstring& appLog, double& read)
+{
+    RemoveInstalledApp();
+    ClearRecord(appLog);
+    for (int waited = 0; waited < 5000 && watch.Seen(); ++waited) {
+        Sleep(1);
+    }
+    watch.TakeMeanRead();
+    const LARGE_INTEGER start = Now();
+    UniqueKernelHandle process = Start(program);
+    if (!process) {
+        return -1;
+    }
+    double seen = -1;
+    while (seen < 0 && Milliseconds(start, Now()) < 60000) {
+        if (watch.Seen()) {
+            seen = Milliseconds(start, Now());
+        } else if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    read = watch.TakeMeanRead();
+    WaitForSingleObject(process.get(), 120000);
+    AwaitRecord(appLog, start);
+    return seen;
 }
 
 // --- start to application, step by step ------------------------------------------------------
@@ -482,6 +632,10 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     Runs startLauncher, startMinimal, startNsis;
     Runs memoryLauncher, memoryMinimal, memoryNsis;
     Runs installerAlone, installerWithSplash;
+    Runs frameLauncher, frameNsis, frameRead;
+    // The NSIS launcher's plugin shows the picture alone, in a window of its size.
+    FrameWatch launcherFrame(true);
+    FrameWatch nsisFrame(false);
     for (int round = 0; round < ROUNDS; ++round) {
         SetInstalledApp(INSTALLED_APP);
         const double launcherTook = TimeToApplication(launcher, appLog);
@@ -506,6 +660,14 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
         }
         SetInstalledApp(INSTALLED_APP);
         AddIfMeasured(memoryMinimal, PeakMemory(minimal, appLog));
+
+        double read = -1;
+        AddIfMeasured(frameLauncher, TimeToFirstFrame(launcher, launcherFrame, appLog, read));
+        AddIfMeasured(frameRead, read);
+        if (withNsis) {
+            AddIfMeasured(frameNsis, TimeToFirstFrame(nsis, nsisFrame, appLog, read));
+            AddIfMeasured(frameRead, read);
+        }
     }
     RemoveInstalledApp();
 
@@ -525,6 +687,13 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     }
     PrintRow("CPU-bound installer alone", installerAlone, "ms", 1);
     PrintRow("CPU-bound installer with the splash animating", installerWithSplash, "ms", 1);
+    PrintRow("first splash frame: `start.exe`, picture and strip", frameLauncher, "ms", 1);
+    if (withNsis) {
+        PrintRow("first splash frame: NSIS launcher, picture (AdvSplash)", frameNsis, "ms", 1);
+    } else {
+        PrintNotMeasured("first splash frame: NSIS launcher", nsisReason);
+    }
+    PrintRow("one screen read of the splash's place (a run's mean)", frameRead, "ms", 2);
 
     char value[96];
     const bool started = !startLauncher.Empty() && !startMinimal.Empty();
@@ -548,11 +717,39 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     } else {
         AddTargetNotMeasured("peak memory: `start.exe` - NSIS launcher", "at most +4 MiB", nsisReason);
     }
+    if (withNsis && !frameLauncher.Empty() && !frameNsis.Empty()) {
+        std::snprintf(value, sizeof(value), "%.2f (%.1f ms against %.1f ms)",
+                      frameLauncher.Median() / frameNsis.Median(), frameLauncher.Median(), frameNsis.Median());
+        AddTarget("first splash frame: `start.exe` / NSIS launcher", value, "at most 1",
+                  frameLauncher.Median() <= frameNsis.Median());
+    } else {
+        AddTargetNotMeasured("first splash frame: `start.exe` / NSIS launcher", "at most 1", nsisReason);
+    }
     if (!installerAlone.Empty() && !installerWithSplash.Empty()) {
         const double ratio = installerWithSplash.Median() / installerAlone.Median();
         std::snprintf(value, sizeof(value), "%.3f", ratio);
         AddTarget("installer slowed by the splash", value, "at most 1.05", ratio <= 1.05);
     }
+}
+
+// The bytes that one start of start.exe reads from the drive: the whole file, which Windows
+// copies to the page file before it runs, and the configuration file, which Windows' INI reader
+// reads whole.
+void PrintBytesRead(const std::wstring& drive)
+{
+    std::printf("| Read from the drive per start | bytes |\n|---|---|\n");
+    unsigned long long total = 0;
+    for (const std::wstring& name : {std::wstring(L"start.exe"), std::wstring(CONFIG_FILE_NAME)}) {
+        WIN32_FILE_ATTRIBUTE_DATA file = {};
+        if (!GetFileAttributesExW((drive + name).c_str(), GetFileExInfoStandard, &file)) {
+            std::printf("| `%s` | not measured: the file is missing |\n", Narrow(name).c_str());
+            continue;
+        }
+        const unsigned long long size = static_cast<unsigned long long>(file.nFileSizeHigh) << 32 | file.nFileSizeLow;
+        std::printf("| `%s` | %llu |\n", Narrow(name).c_str(), size);
+        total += size;
+    }
+    std::printf("| together | %llu |\n\n", total);
 }
 
 } // namespace
@@ -563,6 +760,7 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: bench DRIVE APPLOG [NSIS_ABSENT_REASON]\n");
         return 2;
     }
+    PrintBytesRead(argv[1]);
     std::printf("| Figure | min | median | max | runs |\n|---|---|---|---|---|\n");
     StartSteps startSteps;
     BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps);
@@ -571,7 +769,11 @@ int wmain(int argc, wchar_t** argv)
     for (const std::string& row : targets) {
         std::printf("%s\n", row.c_str());
     }
-    std::printf("\n");
+    std::printf("\nThe first splash frame is seen by reading the splash's place from the screen over and over "
+                "(`GetDC` of the screen, `BitBlt` into a DIB, compared with the picture), from just before the "
+                "process is created; a figure is the end of the first read that sees it, so it lies up to one read "
+                "late (the row above), for both launchers alike. The reads also keep the X server busy, which can "
+                "delay either launcher's own drawing by as much.\n\n");
     startSteps.Print();
     return 0;
 }

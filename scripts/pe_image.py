@@ -32,9 +32,11 @@ class PeFile:
         directories = optional + (96 if self.magic == 0x10B else 112)
         self.import_rva = self.u32(directories + 8)
         self.resource_rva = self.u32(directories + 16)
+        self.headers_size = self.u32(optional + 60)
         table = optional + optional_size
+        self.section_headers = range(table, table + 40 * sections, 40)
         self.sections = [(self.u32(at + 12), max(self.u32(at + 8), self.u32(at + 16)), self.u32(at + 20))
-                         for at in range(table, table + 40 * sections, 40)]
+                         for at in self.section_headers]
 
     def u16(self, offset):
         return struct.unpack_from("<H", self.data, offset)[0]
@@ -64,6 +66,11 @@ class PeFile:
         for word in (self.checksum & 0xFFFF, self.checksum >> 16):
             total = (total - word - (total < word)) & 0xFFFF
         return total + len(self.data)
+
+    def file_sections(self):
+        """(name, offset, size) of each section's bytes in the file, in the section table's order."""
+        return [(bytes(self.data[at:at + 8]).rstrip(b"\0").decode("ascii"), self.u32(at + 20), self.u32(at + 16))
+                for at in self.section_headers]
 
     def offset(self, rva):
         for address, size, raw in self.sections:

@@ -1,6 +1,7 @@
 """scripts/check-pe on the shipped start.exe, on a program with the faults it exists for, on
-import tables that miss or misdate what start.exe uses, and on copies of start.exe whose header
-or manifest lacks what it needs; scripts/mark-run-from-swap, which sets the header's flags."""
+import tables that miss or misdate what start.exe uses, on copies of start.exe whose header
+or manifest lacks what it needs or that are past the size bound; scripts/mark-run-from-swap,
+which sets the header's flags."""
 import os
 import re
 import struct
@@ -121,6 +122,56 @@ class ImportCheck(unittest.TestCase):
             code, errors = check(later)
         self.assertEqual(1, code)
         self.assertIn("asks for subsystem version 6.0, which Windows XP's loader refuses", errors)
+
+
+BOUND = 128 * 1024
+
+
+def counted_size(pe):
+    """The file's bytes besides its resources, as the bound counts them."""
+    return len(pe.data) - sum(size for name, _, size in pe.file_sections() if name == ".rsrc")
+
+
+def grown_last_section(extra):
+    """The last section in the file grows by EXTRA bytes to come out EXTRA past the bound, as
+    code that the linker adds would make it."""
+    def change(pe):
+        name, offset, size = pe.file_sections()[-1]
+        assert offset + size == len(pe.data), f"{name} is not at the end of start.exe"
+        grown = BOUND - counted_size(pe) + extra
+        header = pe.section_headers[-1]
+        struct.pack_into("<I", pe.data, header + 16, size + grown)
+        pe.data.extend(bytes(grown))
+    return change
+
+
+def appended(extra):
+    """Bytes after the last section, to come out EXTRA past the bound (or short of it)."""
+    def change(pe):
+        pe.data.extend(bytes(BOUND - counted_size(pe) + extra))
+    return change
+
+
+class SizeBound(unittest.TestCase):
+    def test_copy_past_the_bound_fails_listing_its_sections(self):
+        cases = [
+            ("a section past the bound", launcher_with(grown_last_section(512)), 1,
+             [f"is {BOUND + 512:,} bytes besides its resources", f"more than the bound of {BOUND:,}: headers ",
+              ".text ", ".reloc ", ".rsrc "]),
+            ("one byte after the sections past the bound", launcher_with(appended(1)), 1,
+             [f"is {BOUND + 1:,} bytes besides its resources", "after the last section "]),
+            ("exactly the bound", launcher_with(appended(0)), 0, []),
+        ]
+        with tempfile.TemporaryDirectory() as scratch:
+            for name, data, expected_code, messages in cases:
+                with self.subTest(name):
+                    copy = Path(scratch) / "start.exe"
+                    copy.write_bytes(data)
+                    code, errors = check(copy)
+                    self.assertEqual(expected_code, code, f"{name}:\n{errors}")
+                    for message in messages:
+                        self.assertIn(message, errors, name)
+                    self.assertEqual(expected_code, len(errors.splitlines()), f"{name}: other faults:\n{errors}")
 
 
 class HeaderAndManifest(unittest.TestCase):
