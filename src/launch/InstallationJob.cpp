@@ -148,23 +148,29 @@ void InstallationJob::AdoptStartedChildren(HANDLE process)
     const DWORD access = PROCESS_SET_QUOTA | PROCESS_TERMINATE | QueryAccess(ImageNameQuery());
     std::vector<DWORD> known{GetProcessId(process)};
     std::vector<ULONGLONG> created{CreationTime(process)};
+    std::vector<DWORD> passedOver;
     for (int generation = 0; generation < ADOPTED_GENERATIONS; ++generation) {
-        const std::vector<ProcessEntry> children = ChildrenOf(SystemProcesses(), known);
-        if (children.empty()) {
-            return;
-        }
-        for (const ProcessEntry& child : children) {
+        bool adopted = false;
+        for (const ProcessEntry& child : ChildrenOf(SystemProcesses(), known)) {
+            if (std::find(passedOver.begin(), passedOver.end(), child.id) != passedOver.end()) {
+                continue;
+            }
             UniqueKernelHandle opened(OpenProcess(access, FALSE, child.id));
             const ULONGLONG childCreated = opened ? CreationTime(opened.get()) : 0;
             const std::size_t parent = static_cast<std::size_t>(
                 std::find(known.begin(), known.end(), child.parentId) - known.begin());
             // A process older than its parent is not its child: the parent's id was in use before.
             if (childCreated == 0 || childCreated < created[parent]) {
+                passedOver.push_back(child.id);
                 continue;
             }
             AssignProcessToJobObject(job.get(), opened.get());
             known.push_back(child.id);
             created.push_back(childCreated);
+            adopted = true;
+        }
+        if (!adopted) {
+            return;
         }
     }
 }
