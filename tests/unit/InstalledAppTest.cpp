@@ -167,10 +167,16 @@ TEST_F(InstalledAppTest, AStoredPathWhoseFileIsMissingCountsAsNotInstalled)
         EXPECT_EQ(c.installed, app.IsInstalled()) << c.name << ", asked again";
         const std::wstring line = L"start.exe: the stored application " + c.path +
                                   L" is missing: the software counts as not installed\n";
-        Sleep(100);
-        const std::vector<std::string> lines = debugger.Lines();
-        EXPECT_EQ(c.installed ? 0 : 1, std::count(lines.begin(), lines.end(), std::string(line.begin(), line.end())))
-            << c.name << ": once, naming the path";
+        // The monitor reads the line a moment after it is written, later still on a busy machine.
+        const std::string expected(line.begin(), line.end());
+        const auto count = [&debugger, &expected] {
+            const std::vector<std::string> lines = debugger.Lines();
+            return std::count(lines.begin(), lines.end(), expected);
+        };
+        for (int waited = 0; waited < 2000 && count() == 0; waited += 50) {
+            Sleep(50);
+        }
+        EXPECT_EQ(c.installed ? 0 : 1, count()) << c.name << ": once, naming the path";
     }
 }
 
