@@ -15,7 +15,7 @@ class BuildFailure(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # A scratch copy of the tree as it stands, with a 32-bit splash picture in it: the
-        # README's own path to a failed build.
+        # path to a failed build that docs/making-a-drive.md shows.
         scratch = tempfile.TemporaryDirectory()
         cls.addClassCleanup(scratch.cleanup)
         cls.scratch = Path(scratch.name)

@@ -104,7 +104,7 @@ class DemoWithAnImage(unittest.TestCase):
     def test_iso_image_as_a_cd_rom_drive_with_the_camera_missing(self):
         with tempfile.TemporaryDirectory() as folder:
             scratch = Path(folder)
-            # The recipe as the README gives it: the package built beside the application.
+            # The recipe as docs/installers.md gives it: the package built beside the application.
             shutil.copy(ROOT / "sample" / "setup.wxs", scratch)
             shutil.copy(BUILD / "tests" / "standin.exe", scratch / "tolva.exe")
             subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=scratch,
