@@ -102,8 +102,9 @@ class Installation(BedTest):
         cases = [
             # name, the installer's settings, the application's, starts of the application in all
             ("still_running", {"store": APP, "start": APP}, {"window": "Camera software"}, 1),
-            # Started first thing, it has ended long before the installer ends.
-            ("ran_and_ended", {"spawn": APP, "sleep": 1500, "store": APP}, {}, 2),
+            # Started first thing, it has recorded its start and ended long before the installer
+            # ends, also where Wine is emulated and a program takes seconds to start.
+            ("ran_and_ended", {"spawn": APP, "hold": APP + ".log", "sleep": 3000, "store": APP}, {}, 2),
         ]
         for name, installer, app, starts in cases:
             with self.subTest(name):
