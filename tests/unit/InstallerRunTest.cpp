@@ -71,6 +71,8 @@ InstallationFacts Look(std::vector<InstallationProcess> processes, const std::ws
     return facts;
 }
 
+// Whether the installation is over, and whether the application that it started still runs
+// (which the launcher then does not start again).
 TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
 {
     const std::wstring app = L"C:\\Program Files\\Tolva\\app.exe";
@@ -79,27 +81,30 @@ TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
         std::vector<InstallationProcess> processes;
         std::wstring applicationPath;
         bool over;
+        bool applicationRunning;
     } cases[] = {
-        {"nothing_left", {}, app, true},
-        {"installer_running", {{true, L"E:\\setup.exe"}}, app, false},
-        {"installer_ended", {{false, L"E:\\setup.exe"}}, app, true},
-        {"application_alone", {{true, app}}, app, true},
-        {"application_in_another_case", {{true, L"c:\\PROGRAM FILES\\tolva\\APP.EXE"}}, app, true},
-        {"application_and_installer", {{true, app}, {true, L"E:\\setup.exe"}}, app, false},
-        {"no_path_stored_yet", {{true, app}}, L"", false},
-        {"a_process_that_cannot_be_read", {{true, L""}}, app, false},
-        {"nothing_readable_and_no_path", {{true, L""}}, L"", false},
+        {"nothing_left", {}, app, true, false},
+        {"installer_running", {{true, L"E:\\setup.exe"}}, app, false, false},
+        {"installer_ended", {{false, L"E:\\setup.exe"}}, app, true, false},
+        {"application_alone", {{true, app}}, app, true, true},
+        {"application_ended", {{false, app}}, app, true, false},
+        {"application_in_another_case", {{true, L"c:\\PROGRAM FILES\\tolva\\APP.EXE"}}, app, true, true},
+        {"application_and_installer", {{true, app}, {true, L"E:\\setup.exe"}}, app, false, true},
+        {"no_path_stored_yet", {{true, app}}, L"", false, false},
+        {"a_process_that_cannot_be_read", {{true, L""}}, app, false, false},
+        {"nothing_readable_and_no_path", {{true, L""}}, L"", false, false},
         // An agent, an updater or a helper of the application, in its folder or below.
-        {"agent_in_the_applications_folder", {{true, L"C:\\Program Files\\Tolva\\agent.exe"}}, app, true},
-        {"helper_below_it", {{true, L"c:\\program files\\TOLVA\\bin\\helper.exe"}}, app, true},
-        {"folder_of_a_like_name", {{true, L"C:\\Program Files\\Tolva2\\setup.exe"}}, app, false},
-        {"the_folder_above", {{true, L"C:\\Program Files\\setup.exe"}}, app, false},
+        {"agent_in_the_applications_folder", {{true, L"C:\\Program Files\\Tolva\\agent.exe"}}, app, true, false},
+        {"helper_below_it", {{true, L"c:\\program files\\TOLVA\\bin\\helper.exe"}}, app, true, false},
+        {"folder_of_a_like_name", {{true, L"C:\\Program Files\\Tolva2\\setup.exe"}}, app, false, false},
+        {"the_folder_above", {{true, L"C:\\Program Files\\setup.exe"}}, app, false, false},
         // An application at a drive's root has no folder of its own.
-        {"application_at_a_drive_root", {{true, L"C:\\setup.exe"}}, L"C:\\app.exe", false},
+        {"application_at_a_drive_root", {{true, L"C:\\setup.exe"}}, L"C:\\app.exe", false, false},
     };
     for (const auto& c : cases) {
         const InstallationState state = JudgeInstallation(Look(c.processes, c.applicationPath), 60000);
         EXPECT_EQ(c.over ? InstallationState::Over : InstallationState::Running, state) << c.name;
+        EXPECT_EQ(c.applicationRunning, IsApplicationRunning(c.processes, c.applicationPath)) << c.name;
     }
 }
 
@@ -150,25 +155,6 @@ TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitForTheBoundOnly)
               LeftRunningDebugLine(1));
     EXPECT_EQ(L"start.exe: stopped waiting for 2 processes that the installation left running\n",
               LeftRunningDebugLine(2));
-}
-
-TEST(InstallerRun, TheApplicationRunsWhenItsOwnProgramRuns)
-{
-    const std::wstring app = L"C:\\App\\app.exe";
-    const struct {
-        const char* name;
-        std::vector<InstallationProcess> processes;
-        std::wstring applicationPath;
-        bool running;
-    } cases[] = {
-        {"running", {{true, L"c:\\app\\APP.exe"}}, app, true},
-        {"ended", {{false, app}}, app, false},
-        {"only_its_agent", {{true, L"C:\\App\\agent.exe"}}, app, false},
-        {"nothing_stored", {{true, app}}, L"", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.running, IsApplicationRunning(c.processes, c.applicationPath)) << c.name;
-    }
 }
 
 TEST(InstallerRun, ChildrenAreTheProcessesWhoseParentIsKnown)
