@@ -1,5 +1,6 @@
 #include "app/LaunchOrInstall.h"
 
+#include "common/RunLine.h"
 #include "config/CurrentLanguage.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
@@ -62,14 +63,14 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
         app.LaunchApp();
     } else {
         const InstallerRun run = InstallerCommand().Run();
-        OutputDebugStringW(InstallerDebugLine(run).c_str());
+        WriteRunLine(InstallerDebugLine(run));
         if (run.report.leftRunning != 0) {
-            OutputDebugStringW(LeftRunningDebugLine(run.report.leftRunning).c_str());
+            WriteRunLine(LeftRunningDebugLine(run.report.leftRunning));
         }
         // Two copies of a camera program would fight for the camera.
         if (run.report.applicationRunning && app.IsInstalled()) {
-            OutputDebugStringW(L"start.exe: the installation started the application, which still runs: "
-                               L"it is not started again\n");
+            WriteRunLine(L"start.exe: the installation started the application, which still runs: "
+                         L"it is not started again\n");
         } else {
             app.LaunchApp();
         }

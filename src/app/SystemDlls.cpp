@@ -1,5 +1,6 @@
 #include "app/SystemDlls.h"
 
+#include "common/RunLine.h"
 #include "launch/WindowsVersion.h"
 
 #include <windows.h>
@@ -64,7 +65,7 @@ void* BindSystemFunction(const wchar_t* dll, const char* name, void** slot)
         const DWORD error = GetLastError();
         std::wstring line = L"start.exe cannot bind ";
         line.append(name, name + std::char_traits<char>::length(name));
-        OutputDebugStringW((line + L" from " + dll + L" in the system folder\n").c_str());
+        WriteRunLine(line + L" from " + dll + L" in the system folder\n");
         SetLastError(error);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "config/CurrentLanguage.h"
 
+#include "common/RunLine.h"
 #include "config/LanguageTable.h"
 
 #include <windows.h>
@@ -12,6 +13,6 @@ std::wstring GetCurrentLanguage()
         return FALLBACK_LANGUAGE;
     }
     abbreviation[5] = L'\0';
-    OutputDebugStringW(LanguageDebugLine(abbreviation).c_str());
+    WriteRunLine(LanguageDebugLine(abbreviation));
     return LanguageCodeFor(abbreviation);
 }

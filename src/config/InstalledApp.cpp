@@ -1,5 +1,6 @@
 #include "config/InstalledApp.h"
 
+#include "common/RunLine.h"
 #include "common/UniqueHandle.h"
 
 const wchar_t* const APP_REGISTRY_KEY = L"Software\\Vexmor\\Plurivo Tolva\\2.0";
@@ -67,7 +68,7 @@ bool InstalledApp::IsInstalled()
     appPath = LookUpAppPath(&stale);
     if (!stale.empty() && !staleTold) {
         staleTold = true;
-        OutputDebugStringW((L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n").c_str());
+        WriteRunLine(L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n");
     }
     return !appPath.empty();
 }

@@ -1,5 +1,6 @@
 #include "device/DiskDeviceEnumerator.h"
 
+#include "common/RunLine.h"
 #include "common/UniqueHandle.h"
 
 #include <cfgmgr32.h>
@@ -37,7 +38,7 @@ void CollectParentIds(std::vector<std::wstring>& list, const ParentIdReader& rea
         }
         id[MAX_PATH - 1] = L'\0';
         list.emplace_back(id);
-        OutputDebugStringW(id);
+        WriteRunLine(id);
     }
 }
 
