@@ -5,6 +5,7 @@
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/InstallerCommand.h"
+#include "launch/RunningProgram.h"
 #include "splash/SplashWindow.h"
 
 namespace {
@@ -68,7 +69,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
             WriteRunLine(LeftRunningDebugLine(run.report.leftRunning));
         }
         // Two copies of a camera program would fight for the camera.
-        if (run.report.applicationRunning && app.IsInstalled()) {
+        if (app.IsInstalled() && IsRunningInSession(app.GetAppPath())) {
             WriteRunLine(L"start.exe: the installation started the application, which still runs: "
                          L"it is not started again\n");
         } else {

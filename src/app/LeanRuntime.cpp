@@ -28,7 +28,10 @@ const UINT EXIT_LIBRARY_FAILURE = 3;
     line[length] = L'\n';
     line[length + 1] = L'\0';
     OutputDebugStringW(line);
-    ExitProcess(EXIT_LIBRARY_FAILURE);
+    // Not ExitProcess: from the install worker it would run the DLLs' detach code while the
+    // splash's thread may hold the loader's lock, and hang instead of ending.
+    TerminateProcess(GetCurrentProcess(), EXIT_LIBRARY_FAILURE);
+    __builtin_unreachable();
 }
 
 } // namespace

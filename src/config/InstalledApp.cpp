@@ -1,6 +1,7 @@
 #include "config/InstalledApp.h"
 
 #include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "common/UniqueHandle.h"
 
 const wchar_t* const APP_REGISTRY_KEY = L"Software\\Vexmor\\Plurivo Tolva\\2.0";
@@ -13,10 +14,10 @@ const DWORD APP_PATH_BYTES = MAX_PATH * 2;
 } // namespace
 
 void ReadRegistryString(HKEY root, const wchar_t* subKey, const wchar_t* valueName,
-                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type)
+                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type, REGSAM view)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(root, subKey, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, subKey, 0, KEY_READ | view, &opened) == ERROR_SUCCESS) {
         UniqueRegKey key(opened);
         DWORD size = sizeInBytes;
         if (RegQueryValueExW(key.get(), valueName, nullptr, type, reinterpret_cast<BYTE*>(buffer), &size) ==
@@ -36,27 +37,99 @@ bool IsMissingFileError(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-std::wstring LookUpAppPath(std::wstring* stalePath)
+std::wstring With64BitFolders(const std::wstring& text)
+{
+    static const struct {
+        const wchar_t* name;
+        const wchar_t* name64;
+    } folders[] = {
+        {L"%ProgramFiles%", L"%ProgramW6432%"},
+        {L"%CommonProgramFiles%", L"%CommonProgramW6432%"},
+    };
+    std::wstring result = text;
+    const std::wstring lowered = LoweredAscii(text);
+    // From the end, so that the positions found in the lowered text stay right.
+    for (std::size_t at = lowered.size(); at-- > 0;) {
+        for (const auto& folder : folders) {
+            const std::wstring name = LoweredAscii(folder.name);
+            if (lowered.compare(at, name.size(), name) == 0) {
+                result.replace(at, name.size(), folder.name64);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// One view's path: expanded, and empty with *stalePath set when its file is missing.
+std::wstring PathInView(REGSAM view, std::wstring* stalePath)
 {
     // One character more than the size given, so stored data without a terminator still ends.
     wchar_t stored[MAX_PATH + 1] = {};
     DWORD type = REG_NONE;
-    ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", stored, APP_PATH_BYTES, &type);
+    ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", stored, APP_PATH_BYTES, &type,
+                       view);
     std::wstring path = stored;
     if (type == REG_EXPAND_SZ && !path.empty()) {
-        // Installers write "%ProgramFiles%\..." this way; the expanded path keeps the limit.
+        // Installers write "%ProgramFiles%\..." this way. A 64-bit installer means the 64-bit
+        // folders, which a 32-bit process's variables name otherwise.
+        const std::wstring text =
+            view == KEY_WOW64_64KEY && sizeof(void*) == 4 && GetEnvironmentVariableW(L"ProgramW6432", nullptr, 0) != 0
+                ? With64BitFolders(stored)
+                : std::wstring(stored);
+        // The expanded path keeps the limit.
         wchar_t expanded[MAX_PATH + 1] = {};
-        const DWORD length = ExpandEnvironmentStringsW(stored, expanded, MAX_PATH + 1);
+        const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH + 1);
         path = length > 0 && length <= MAX_PATH + 1 ? expanded : L"";
     }
     if (!path.empty() && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
         IsMissingFileError(GetLastError())) {
-        if (stalePath != nullptr) {
-            *stalePath = path;
-        }
+        *stalePath = path;
         return std::wstring();
     }
     return path;
+}
+
+} // namespace
+
+std::wstring LookUpAppPath(std::wstring* stalePath, bool* in64BitView)
+{
+    std::wstring stale;
+    std::wstring path = PathInView(KEY_WOW64_32KEY, &stale);
+    bool from64 = false;
+    // A 64-bit installer stores the path where a 32-bit program does not look by itself.
+    if (path.empty() && IsWindows64Bit()) {
+        std::wstring stale64;
+        path = PathInView(KEY_WOW64_64KEY, &stale64);
+        from64 = !path.empty();
+        if (stale.empty()) {
+            stale = stale64;
+        }
+    }
+    if (stalePath != nullptr) {
+        *stalePath = path.empty() ? stale : std::wstring();
+    }
+    if (in64BitView != nullptr) {
+        *in64BitView = from64;
+    }
+    return path;
+}
+
+bool IsWindows64Bit()
+{
+    if (sizeof(void*) == 8) {
+        return true;
+    }
+    // IsWow64Process came with XP SP2; a Windows without it has no 64-bit side.
+    using IsWow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const IsWow64 isWow64 = kernel != nullptr ? reinterpret_cast<IsWow64>(reinterpret_cast<void*>(
+                                                    GetProcAddress(kernel, "IsWow64Process")))
+                                              : nullptr;
+    BOOL wow64 = FALSE;
+    return isWow64 != nullptr && isWow64(GetCurrentProcess(), &wow64) && wow64;
 }
 
 bool InstalledApp::IsInstalled()
@@ -65,10 +138,14 @@ bool InstalledApp::IsInstalled()
         return true;
     }
     std::wstring stale;
-    appPath = LookUpAppPath(&stale);
+    bool in64BitView = false;
+    appPath = LookUpAppPath(&stale, &in64BitView);
     if (!stale.empty() && !staleTold) {
         staleTold = true;
         WriteRunLine(L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n");
+    }
+    if (in64BitView) {
+        WriteRunLine(L"start.exe: the application is stored in the registry's 64-bit view: " + appPath + L"\n");
     }
     return !appPath.empty();
 }

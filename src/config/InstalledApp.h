@@ -30,16 +30,28 @@ extern const wchar_t* const APP_REGISTRY_KEY;
 extern const wchar_t* const APP_REGISTRY_VALUE;
 
 // The application's path as the registry stores it now: a REG_SZ value, or a REG_EXPAND_SZ
-// value with its environment variables expanded, each at most MAX_PATH characters. Empty when
-// there is none, and when it names a file that is missing; that path is then put in *stalePath.
-std::wstring LookUpAppPath(std::wstring* stalePath = nullptr);
+// value with its environment variables expanded, each at most MAX_PATH characters. The 32-bit
+// view first, as 32-bit installers store it; on 64-bit Windows, when that holds none or a path
+// whose file is missing, the 64-bit view. Empty when there is none, and when it names a file
+// that is missing; that path (the 32-bit view's where both are) is then put in *stalePath.
+// *in64BitView tells where a path found was.
+std::wstring LookUpAppPath(std::wstring* stalePath = nullptr, bool* in64BitView = nullptr);
+
+// The text with "%ProgramFiles%" and "%CommonProgramFiles%" (in any case) naming the 64-bit
+// folders' variables, "%ProgramW6432%" and "%CommonProgramW6432%".
+std::wstring With64BitFolders(const std::wstring& text);
+
+// Whether the launcher runs on 64-bit Windows (itself 32-bit under WOW64, or a 64-bit build).
+bool IsWindows64Bit();
 
 // Whether the error of a failed look at a file says that the file is not there. Other failures
 // (a drive that is not ready, a network path, access denied) say nothing of the file.
 bool IsMissingFileError(DWORD error);
 
 // Reads a string value, REG_SZ or REG_EXPAND_SZ as stored, into the buffer (sizeInBytes usable
-// bytes), and its type into *type. A missing key or value, another type or data larger than the
+// bytes), and its type into *type, from the registry's view given (KEY_WOW64_32KEY,
+// KEY_WOW64_64KEY, or 0 for the process's own). A missing key or value, another type or data larger than the
 // buffer leave the default text instead, and *type REG_NONE.
 void ReadRegistryString(HKEY root, const wchar_t* subKey, const wchar_t* valueName,
-                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type);
+                        const wchar_t* defaultText, wchar_t* buffer, DWORD sizeInBytes, DWORD* type,
+                        REGSAM view = 0);

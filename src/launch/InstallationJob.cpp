@@ -1,118 +1,129 @@
 #include "launch/InstallationJob.h"
 
+#include "common/RunLine.h"
 #include "launch/InstallerRun.h"
 
-#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <vector>
+
+decltype(&::AssignProcessToJobObject) AssignProcessForInstallation = ::AssignProcessToJobObject;
+decltype(&::OpenProcess) OpenProcessForInstallation = ::OpenProcess;
 
 namespace {
 
-// Without a message the job is looked at again this often: a process list read while the
-// installer was storing the application's path is read again.
+// Without a message the installation is looked at again this often: a process list read while
+// the installer was storing the application's path is read again, and the processes followed
+// outside the job send no messages.
 const DWORD RECHECK_MS = 500;
-// Vista's access right for the image name, which even an elevated process grants.
-const DWORD QUERY_LIMITED_INFORMATION = 0x1000;
+// Room for the ids of 64 processes; the job's count tells of any more.
+const DWORD LISTED_PROCESSES = 64;
+// A snapshot's children, theirs, and so on: each round takes one generation.
+const int TAKEN_GENERATIONS = 8;
 
-using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
-
-// Windows Vista and later have QueryFullProcessImageNameW, which also reads a 64-bit process;
-// XP has only psapi's module name.
-QueryImageName ImageNameQuery()
+// Written out by hand: the runtime's formatting would add imports to the launcher.
+std::wstring Decimal(ULONGLONG value)
 {
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel != nullptr ? reinterpret_cast<QueryImageName>(
-                                   reinterpret_cast<void*>(GetProcAddress(kernel, "QueryFullProcessImageNameW")))
-                             : nullptr;
-}
-
-// What reading a process's facts needs: Vista's limited right, which even an elevated process
-// grants, or on XP the full one.
-DWORD QueryAccess(QueryImageName queryImage)
-{
-    return queryImage != nullptr ? QUERY_LIMITED_INFORMATION : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-}
-
-InstallationProcess Inspect(DWORD processId, QueryImageName queryImage)
-{
-    const DWORD access = SYNCHRONIZE | QueryAccess(queryImage);
-    UniqueKernelHandle process(OpenProcess(access, FALSE, processId));
-    if (!process) {
-        // A process that no longer exists has no id to open; one that refuses still runs.
-        return {GetLastError() != ERROR_INVALID_PARAMETER, std::wstring()};
-    }
-    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
-        return {false, std::wstring()};
-    }
-    wchar_t image[MAX_PATH + 1] = {};
-    DWORD size = MAX_PATH;
-    const bool read = queryImage != nullptr ? queryImage(process.get(), 0, image, &size) != FALSE
-                                            : GetModuleFileNameExW(process.get(), nullptr, image, MAX_PATH) != 0;
-    return {true, read ? std::wstring(image) : std::wstring()};
-}
-
-// The long form of a path, as a process's image name gives it; the path itself when the
-// file cannot be found.
-std::wstring LongPath(const std::wstring& path)
-{
-    wchar_t longPath[MAX_PATH + 1] = {};
-    const DWORD length = path.empty() ? 0 : GetLongPathNameW(path.c_str(), longPath, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(longPath) : path;
-}
-
-ULONGLONG CreationTime(HANDLE process)
-{
-    FILETIME created = {};
-    FILETIME exited = {};
-    FILETIME kernel = {};
-    FILETIME user = {};
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-        return 0;
-    }
-    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
 }
 
 std::vector<ProcessEntry> SystemProcesses()
 {
     std::vector<ProcessEntry> entries;
-    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) {
+    const HANDLE opened = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (opened == INVALID_HANDLE_VALUE) {
         return entries;
     }
+    UniqueFileHandle snapshot(opened);
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        entries.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+        entries.push_back({entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
     }
     return entries;
 }
 
-// The job's own count of running processes; where it cannot be read, the number it lists.
-DWORD ActiveProcesses(HANDLE job, DWORD listed)
+// The ids that the job lists, as far as its list goes, and its own count of running processes.
+std::vector<DWORD> JobProcesses(HANDLE job, DWORD* counted)
 {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[LISTED_PROCESSES - 1];
+    } ids = {};
+    std::vector<DWORD> listed;
+    *counted = 0;
+    if (job == nullptr) {
+        return listed;
+    }
+    // A list too long for the room fails with ERROR_MORE_DATA, filled as far as it goes.
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof(ids), nullptr) &&
+        GetLastError() != ERROR_MORE_DATA) {
+        // Nothing is known of the job's processes: one of them holds the wait.
+        *counted = 1;
+        return listed;
+    }
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < LISTED_PROCESSES; ++i) {
+        listed.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
+    }
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
-                                     nullptr)
-               ? accounting.ActiveProcesses
-               : listed;
+    *counted = QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                         nullptr)
+                   ? accounting.ActiveProcesses
+                   : std::max<DWORD>(ids.list.NumberOfAssignedProcesses, static_cast<DWORD>(listed.size()));
+    return listed;
 }
 
-// Room for the ids of 64 processes; the job's count tells of any more.
-const DWORD LISTED_PROCESSES = 64;
-// A starter's children, theirs, and so on: each round of a snapshot adopts one generation.
-const int ADOPTED_GENERATIONS = 8;
+// The job's processor time and input/output so far, for the processes that it does not list.
+WorkSample JobWork(HANDLE job)
+{
+    WorkSample work;
+    JOBOBJECT_BASIC_AND_IO_ACCOUNTING_INFORMATION accounting = {};
+    if (job != nullptr && QueryInformationJobObject(job, JobObjectBasicAndIoAccountingInformation, &accounting,
+                                                    sizeof(accounting), nullptr)) {
+        work.processorTime = static_cast<ULONGLONG>(accounting.BasicInfo.TotalUserTime.QuadPart) +
+                             static_cast<ULONGLONG>(accounting.BasicInfo.TotalKernelTime.QuadPart);
+        work.transferred = accounting.IoInfo.ReadTransferCount + accounting.IoInfo.WriteTransferCount;
+    }
+    return work;
+}
+
+BOOL CALLBACK NoteWindowOwner(HWND window, LPARAM owners)
+{
+    if (IsWindowVisible(window)) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        reinterpret_cast<std::vector<DWORD>*>(owners)->push_back(processId);
+    }
+    return TRUE;
+}
+
+// The processes that show a visible top-level window.
+std::vector<DWORD> WindowOwners()
+{
+    std::vector<DWORD> owners;
+    EnumWindows(NoteWindowOwner, reinterpret_cast<LPARAM>(&owners));
+    return owners;
+}
+
+bool Contains(const std::vector<DWORD>& ids, DWORD id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 } // namespace
 
-InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, DWORD leftRunningWaitMs)
-    : applicationPath(std::move(applicationPath)), leftRunningWaitMs(leftRunningWaitMs),
-      job(CreateJobObjectW(nullptr, nullptr)),
+InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, InstallationBounds bounds)
+    : applicationPath(std::move(applicationPath)), bounds(bounds), job(CreateJobObjectW(nullptr, nullptr)),
       port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1))
 {
     if (!job || !port) {
         job.reset();
+        port.reset();
         return;
     }
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {};
@@ -121,11 +132,12 @@ InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, 
     if (!SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &association,
                                  sizeof(association))) {
         job.reset();
+        port.reset();
         return;
     }
     // No kill-on-close limit: the installation and the application outlive the launcher. A
     // program may start children outside the job, as programs that make jobs of their own must
-    // before Windows 8; those children are not waited for. Without this, such an installer
+    // before Windows 8; those children are followed outside it. Without this, such an installer
     // would fail, so a job that refuses it is used all the same.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
@@ -134,105 +146,231 @@ InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, 
 
 bool InstallationJob::Adopt(HANDLE process)
 {
-    if (!job || !AssignProcessToJobObject(job.get(), process)) {
+    const bool inJob = job && AssignProcessForInstallation(job.get(), process);
+    const DWORD jobError = job ? GetLastError() : ERROR_INVALID_HANDLE;
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &duplicate, FollowingAccess(), FALSE, 0)) {
+        duplicate = OpenProcessForInstallation(FollowingAccess(), FALSE, GetProcessId(process));
+    }
+    UniqueKernelHandle handle(duplicate);
+    if (!inJob && !handle) {
+        WriteRunLine(L"start.exe: the installer can be held neither in a job (error " + Decimal(jobError) +
+                     L") nor by a handle (error " + Decimal(GetLastError()) +
+                     L"): only its own process is waited for\n");
         return false;
     }
-    AdoptStartedChildren(process);
+    if (!inJob) {
+        WriteRunLine(L"start.exe: the installer could not go into the installation's job (error " + Decimal(jobError) +
+                     L"): it and what it starts are followed outside the job\n");
+    }
+    const ProcessTimes times = TimesOf(handle ? handle.get() : process);
+    held.push_back({GetProcessId(process), times, std::move(handle)});
+    // The shell hands over its process only once it runs: a starter may have started the real
+    // installer already, and may even have ended.
+    LookAtInstallation(process);
     return true;
 }
 
-// A process created suspended has started nothing, but the shell hands over its process only
-// once it runs: a starter may have started the real installer already, outside the job.
-void InstallationJob::AdoptStartedChildren(HANDLE process)
+const InstallationJob::HeldProcess* InstallationJob::Held(DWORD id) const
 {
-    const DWORD access = PROCESS_SET_QUOTA | PROCESS_TERMINATE | QueryAccess(ImageNameQuery());
-    std::vector<DWORD> known{GetProcessId(process)};
-    std::vector<ULONGLONG> created{CreationTime(process)};
-    std::vector<DWORD> passedOver;
-    for (int generation = 0; generation < ADOPTED_GENERATIONS; ++generation) {
-        bool adopted = false;
-        for (const ProcessEntry& child : ChildrenOf(SystemProcesses(), known)) {
-            if (std::find(passedOver.begin(), passedOver.end(), child.id) != passedOver.end()) {
-                continue;
-            }
-            UniqueKernelHandle opened(OpenProcess(access, FALSE, child.id));
-            const ULONGLONG childCreated = opened ? CreationTime(opened.get()) : 0;
-            const std::size_t parent = static_cast<std::size_t>(
-                std::find(known.begin(), known.end(), child.parentId) - known.begin());
-            // A process older than its parent is not its child: the parent's id was in use before.
-            if (childCreated == 0 || childCreated < created[parent]) {
-                passedOver.push_back(child.id);
-                continue;
-            }
-            AssignProcessToJobObject(job.get(), opened.get());
-            known.push_back(child.id);
-            created.push_back(childCreated);
-            adopted = true;
+    for (const HeldProcess& process : held) {
+        if (process.id == id) {
+            return &process;
         }
-        if (!adopted) {
+    }
+    return nullptr;
+}
+
+// Takes the processes whose parent is held and that are not held themselves: into the job where
+// it takes them, else followed; generation by generation.
+void InstallationJob::TakeDescendants(const std::vector<ProcessEntry>& snapshot, ULONGLONG snapshotTime)
+{
+    std::vector<DWORD> passedOver;
+    for (int generation = 0; generation < TAKEN_GENERATIONS; ++generation) {
+        std::vector<DWORD> known = passedOver;
+        for (const HeldProcess& process : held) {
+            known.push_back(process.id);
+        }
+        bool taken = false;
+        for (const ProcessEntry& child : ChildrenOf(snapshot, known)) {
+            if (Contains(passedOver, child.id)) {
+                continue;
+            }
+            const HeldProcess* parent = Held(child.parentId);
+            if (parent != nullptr && TakeChild(child, *parent, snapshotTime)) {
+                taken = true;
+            } else {
+                passedOver.push_back(child.id);
+            }
+        }
+        if (!taken) {
             return;
         }
     }
 }
 
-InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess) const
+bool InstallationJob::TakeChild(const ProcessEntry& child, const HeldProcess& parent, ULONGLONG snapshotTime)
 {
-    InstallationEnd end;
-    if (!job) {
-        return end;
+    UniqueKernelHandle full(job ? OpenProcessForInstallation(FollowingAccess() | PROCESS_SET_QUOTA | PROCESS_TERMINATE,
+                                                             FALSE, child.id)
+                                : nullptr);
+    UniqueKernelHandle limited(full ? nullptr : OpenProcessForInstallation(FollowingAccess(), FALSE, child.id));
+    const HANDLE opened = full ? full.get() : limited.get();
+    if (opened == nullptr) {
+        const DWORD error = GetLastError();
+        // A process that no longer exists has no id to open; one that refuses still runs.
+        if (error != ERROR_INVALID_PARAMETER && !Contains(unfollowable, child.id)) {
+            unfollowable.push_back(child.id);
+            WriteRunLine(L"start.exe: " + child.name + L" (process " + Decimal(child.id) +
+                         L"), started by the installation, cannot be followed (error " + Decimal(error) + L")\n");
+        }
+        return false;
     }
-    bool settled = false;
-    DWORD settledSince = 0;
+    const ProcessTimes times = TimesOf(opened);
+    if (!IsChildByTime(times.created, parent.times.created, parent.times.exited, snapshotTime)) {
+        return false;
+    }
+    // A child that broke away, or that its parent's job took: into this job where it can go.
+    if (full) {
+        AssignProcessForInstallation(job.get(), full.get());
+        HANDLE duplicate = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), full.get(), GetCurrentProcess(), &duplicate, FollowingAccess(), FALSE,
+                            0)) {
+            limited.reset(duplicate);
+        } else {
+            limited = std::move(full);
+        }
+    }
+    held.push_back({child.id, times, std::move(limited)});
+    return true;
+}
+
+InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
+{
+    const std::vector<ProcessEntry> snapshot = SystemProcesses();
+    const ULONGLONG snapshotTime = SystemTimeNow();
+    DWORD counted = 0;
+    const std::vector<DWORD> listed = JobProcesses(job.get(), &counted);
+    // What the job took by itself (the children of its processes) is held like the rest.
+    for (DWORD id : listed) {
+        if (Held(id) == nullptr) {
+            UniqueKernelHandle process(OpenProcessForInstallation(FollowingAccess(), FALSE, id));
+            if (process) {
+                const ProcessTimes times = TimesOf(process.get());
+                held.push_back({id, times, std::move(process)});
+            }
+        }
+    }
+    for (HeldProcess& process : held) {
+        if (process.times.exited == 0 && process.handle) {
+            process.times = TimesOf(process.handle.get());
+        }
+    }
+    TakeDescendants(snapshot, snapshotTime);
+
+    InstallationFacts facts;
+    runningIds.clear();
+    DWORD listedHeld = 0;
+    for (const HeldProcess& process : held) {
+        const bool inList = Contains(listed, process.id);
+        listedHeld += inList ? 1 : 0;
+        const bool running = process.handle ? WaitForSingleObject(process.handle.get(), 0) == WAIT_TIMEOUT : inList;
+        if (running) {
+            facts.processes.push_back({true, process.handle ? ImageName(process.handle.get()) : std::wstring()});
+            runningIds.push_back(process.id);
+        }
+    }
+    // Listed but not held (it refused to be opened), or counted but not listed: unknown, holding.
+    facts.unlistedProcesses = counted > listedHeld ? counted - listedHeld : 0;
+    facts.applicationPath = LongPath(applicationPath());
+    facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
+    if (facts.firstProcessEnded && facts.applicationPath.empty()) {
+        const std::vector<DWORD> owners = WindowOwners();
+        for (std::size_t i = 0; i < runningIds.size(); ++i) {
+            facts.processes[i].visibleWindow = Contains(owners, runningIds[i]);
+        }
+    }
+    return facts;
+}
+
+// Processor time and input/output of the processes that hold the wait, and their number.
+WorkSample InstallationJob::WorkOfHolding(const InstallationFacts& facts) const
+{
+    std::vector<HANDLE> handles;
+    std::vector<DWORD> ids;
+    for (std::size_t i = 0; i < runningIds.size(); ++i) {
+        const HeldProcess* process = Held(runningIds[i]);
+        if (process != nullptr && process->handle &&
+            !IsApplicationProgram(facts.processes[i].image, facts.applicationPath)) {
+            handles.push_back(process->handle.get());
+            ids.push_back(runningIds[i]);
+        }
+    }
+    // Where the job counts processes that it does not list, its own totals tell of them.
+    WorkSample work = facts.unlistedProcesses != 0 ? JobWork(job.get()) : WorkSample();
+    work.processes = HoldingProcesses(facts);
+    const std::vector<ULONGLONG> threadsTime = ThreadsProcessorTime(ids);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        work.processorTime += std::max(ProcessorTime(handles[i]), threadsTime[i]);
+        work.transferred += BytesTransferred(handles[i]);
+    }
+    return work;
+}
+
+InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess)
+{
+    IdleState lastState = IdleState::None;
+    WorkSample lastWork;
+    DWORD lastWorkAt = GetTickCount();
+    DWORD idleSince = lastWorkAt;
     for (;;) {
+        // Every message of the job, also that a job nested in it has emptied, and every pause
+        // lead to a fresh look: the decision is taken on the installation's own facts.
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        // Every message, also that a job nested in this one has emptied, and every pause lead to
-        // a fresh look: the decision is taken on the job's own facts.
-        if (!GetQueuedCompletionStatus(port.get(), &message, &key, &detail, RECHECK_MS) &&
-            GetLastError() != WAIT_TIMEOUT) {
-            return end;
+        if (!port || (!GetQueuedCompletionStatus(port.get(), &message, &key, &detail, RECHECK_MS) &&
+                      GetLastError() != WAIT_TIMEOUT)) {
+            WaitForSingleObject(firstProcess, RECHECK_MS);
         }
         InstallationFacts facts = LookAtInstallation(firstProcess);
-        if (facts.firstProcessEnded && !facts.applicationPath.empty()) {
-            if (!settled) {
-                settled = true;
-                settledSince = GetTickCount();
+        const IdleState state = IdleStateOf(facts);
+        if (state != IdleState::None) {
+            // Work is measured over a whole pause at least, or a process come or gone.
+            const WorkSample work = WorkOfHolding(facts);
+            const DWORD now = GetTickCount();
+            const bool measured = now - lastWorkAt >= RECHECK_MS || work.processes != lastWork.processes;
+            if (state != lastState) {
+                idleSince = now;
+            } else if (measured && ShowsWork(lastWork, work, now - lastWorkAt)) {
+                idleSince = now;
             }
-            facts.settledMs = GetTickCount() - settledSince;
-        } else {
-            settled = false;
+            if (state != lastState || measured) {
+                lastWork = work;
+                lastWorkAt = now;
+            }
+            facts.idleMs = now - idleSince;
         }
-        const InstallationState state = JudgeInstallation(facts, leftRunningWaitMs);
-        if (state != InstallationState::Running) {
-            end.watched = true;
-            end.leftRunning = state == InstallationState::LeftRunning ? HoldingProcesses(facts) : 0;
-            end.applicationRunning = IsApplicationRunning(facts.processes, facts.applicationPath);
-            return end;
+        lastState = state;
+        const InstallationState judged = JudgeInstallation(facts, bounds);
+        if (judged == InstallationState::Running) {
+            continue;
         }
+        InstallationEnd end;
+        end.watched = unfollowable.empty();
+        if (judged != InstallationState::Over) {
+            end.leftRunning = HoldingProcesses(facts);
+        }
+        if (judged == InstallationState::GivenUp) {
+            std::wstring programs;
+            for (const InstallationProcess& process : facts.processes) {
+                if (!IsApplicationProgram(process.image, facts.applicationPath)) {
+                    programs += (programs.empty() ? L"" : L", ") + (process.image.empty() ? L"?" : process.image);
+                }
+            }
+            WriteRunLine(L"start.exe: the installer ended without storing the application; what it left running did "
+                         L"nothing for " + Decimal(facts.idleMs / 1000) + L" s: " + programs + L"\n");
+        }
+        return end;
     }
-}
-
-InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess) const
-{
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[LISTED_PROCESSES - 1];
-    } ids = {};
-    InstallationFacts facts;
-    const bool listed =
-        QueryInformationJobObject(job.get(), JobObjectBasicProcessIdList, &ids, sizeof(ids), nullptr) != FALSE;
-    const QueryImageName queryImage = ImageNameQuery();
-    const ULONG_PTR* id = ids.list.ProcessIdList;
-    for (DWORD i = 0; listed && i < ids.list.NumberOfProcessIdsInList && i < LISTED_PROCESSES; ++i) {
-        facts.processes.push_back(Inspect(static_cast<DWORD>(id[i]), queryImage));
-    }
-    // A list that cannot be read counts one process that holds the wait.
-    facts.activeProcesses = listed ? ActiveProcesses(job.get(), static_cast<DWORD>(facts.processes.size())) : 1;
-    if (!listed) {
-        facts.processes.push_back({true, std::wstring()});
-    }
-    facts.applicationPath = LongPath(applicationPath());
-    facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
-    return facts;
 }

@@ -2,56 +2,83 @@
 
 #include "common/UniqueHandle.h"
 #include "launch/InstallerRun.h"
+#include "launch/ProcessFacts.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // How the wait for an installation ended.
 struct InstallationEnd {
-    // The job's processes were followed to the end (or to the bound on what was left running).
+    // Every process of the installation was held, in the job or by a handle of the launcher's
+    // own, and followed to its end or to a bound on idleness.
     bool watched = false;
     // Processes still running that the launcher stopped waiting for.
     DWORD leftRunning = 0;
-    // The installed application, started by the installation, was among them or ran beside them.
-    bool applicationRunning = false;
 };
 
-// The installer and every process that it starts, directly or further down, held in a job
-// whose completion port tells when one of them starts or ends. Many installers are a small
-// starter that ends at once and leaves the real installer running; waiting for the job waits
-// for that one too. Closing the job ends none of its processes.
+// The installer and every process that it starts, directly or further down. Many installers
+// are a small starter that ends at once and leaves the real installer running; waiting for the
+// installation waits for that one too. The processes go into a job, whose completion port tells
+// when one of them starts or ends. What the job cannot take (an elevated process, a process in
+// a job of Windows' own, a child that broke away from the job, a process that has ended before
+// it was handed over) is followed by a handle with query rights alone, and its children are
+// found in snapshots of the system. Closing the job ends none of its processes.
 class InstallationJob {
 public:
-    // At most this long, once the installer has ended and stored the application, the processes
-    // that it left running (an agent, an updater) hold the wait.
-    static const DWORD LEFT_RUNNING_WAIT_MS = 60000;
+    // Once the installer has ended and stored the application, what it left running (an agent,
+    // an updater) holds the wait until it has been idle this long.
+    static const DWORD LEFT_RUNNING_IDLE_MS = 60000;
+    // An installer that has ended without storing the application, leaving only windowless
+    // processes, has failed once those have been idle this long.
+    static const DWORD FAILED_IDLE_MS = 600000;
 
     // applicationPath gives the installed application's path as it is stored now, when its file
     // exists (empty otherwise): a process of that program, or of a program in its folder, does
-    // not hold the wait. Tests shorten leftRunningWaitMs.
+    // not hold the wait. Tests shorten the bounds.
     explicit InstallationJob(std::function<std::wstring()> applicationPath,
-                             DWORD leftRunningWaitMs = LEFT_RUNNING_WAIT_MS);
+                             InstallationBounds bounds = {LEFT_RUNNING_IDLE_MS, FAILED_IDLE_MS});
 
-    // Puts a process into the job, and with it the processes that it has started already, and
-    // theirs. False when the process cannot go in, and the caller waits for that process alone:
-    // no job could be made, the launcher itself runs in a job on a Windows without nested
-    // jobs, the handle lacks the rights, or the process has already ended.
+    // Takes the started process into the installation, and with it the processes that it has
+    // started already, and theirs: into the job, or else followed. False when the process can be
+    // held neither way, and the caller waits for that process alone.
     bool Adopt(HANDLE process);
 
-    // Returns once no process of the job runs but the installed application and the programs
-    // in its folder, or once what the installation left running has had its time; firstProcess
-    // is the process that the launcher started. Not watched when the job's messages cannot be
-    // read, so that nothing was seen to end.
-    InstallationEnd WaitForEnd(HANDLE firstProcess) const;
+    // Returns once no process of the installation runs but the installed application and the
+    // programs in its folder, or once what is left has been idle for its bound; firstProcess
+    // is the process that the launcher started.
+    InstallationEnd WaitForEnd(HANDLE firstProcess);
 
 private:
-    void AdoptStartedChildren(HANDLE process);
-    InstallationFacts LookAtInstallation(HANDLE firstProcess) const;
+    // A process of the installation, held from when it was found to the end of the wait, so
+    // that its id is not given to another process meanwhile.
+    struct HeldProcess {
+        DWORD id;
+        ProcessTimes times;
+        UniqueKernelHandle handle;
+    };
+
+    InstallationFacts LookAtInstallation(HANDLE firstProcess);
+    void TakeDescendants(const std::vector<ProcessEntry>& snapshot, ULONGLONG snapshotTime);
+    bool TakeChild(const ProcessEntry& child, const HeldProcess& parent, ULONGLONG snapshotTime);
+    const HeldProcess* Held(DWORD id) const;
+    WorkSample WorkOfHolding(const InstallationFacts& facts) const;
 
     std::function<std::wstring()> applicationPath;
-    DWORD leftRunningWaitMs;
+    InstallationBounds bounds;
     UniqueKernelHandle job;
     UniqueKernelHandle port;
+    std::vector<HeldProcess> held;
+    // The ids of the running processes of the last look, in the order of its facts.
+    std::vector<DWORD> runningIds;
+    // Processes of the installation that could not be held: told once each, and the
+    // installation is then not known to have ended.
+    std::vector<DWORD> unfollowable;
 };
+
+// The job's assignment and the opening of the installation's processes. Tests refuse them as
+// Windows does for an elevated process or one in a job of its own, which Wine cannot.
+extern decltype(&::AssignProcessToJobObject) AssignProcessForInstallation;
+extern decltype(&::OpenProcess) OpenProcessForInstallation;

@@ -1,6 +1,7 @@
 #include "launch/InstallerRun.h"
 
 #include "common/TextRules.h"
+#include "launch/ProcessFacts.h"
 
 #include <algorithm>
 
@@ -58,7 +59,7 @@ bool IsApplicationProgram(const std::wstring& image, const std::wstring& applica
     if (applicationPath.empty() || image.empty()) {
         return false;
     }
-    if (EqualsIgnoringAsciiCase(image, applicationPath)) {
+    if (IsSameFileName(image, applicationPath)) {
         return true;
     }
     const std::size_t lastSeparator = applicationPath.find_last_of(L"\\/");
@@ -68,25 +69,13 @@ bool IsApplicationProgram(const std::wstring& image, const std::wstring& applica
     }
     const std::size_t folderLength = lastSeparator + 1;
     return image.size() > folderLength &&
-           EqualsIgnoringAsciiCase(image.substr(0, folderLength - 1), applicationPath.substr(0, folderLength - 1)) &&
+           IsSameFileName(image.substr(0, folderLength - 1), applicationPath.substr(0, folderLength - 1)) &&
            IsPathSeparator(image[folderLength - 1]);
-}
-
-bool IsApplicationRunning(const std::vector<InstallationProcess>& processes, const std::wstring& applicationPath)
-{
-    return !applicationPath.empty() &&
-           std::any_of(processes.begin(), processes.end(), [&applicationPath](const InstallationProcess& process) {
-               return process.running && EqualsIgnoringAsciiCase(process.image, applicationPath);
-           });
 }
 
 DWORD HoldingProcesses(const InstallationFacts& facts)
 {
-    if (facts.activeProcesses == 0) {
-        return 0;
-    }
-    const DWORD listed = static_cast<DWORD>(facts.processes.size());
-    DWORD holding = facts.activeProcesses > listed ? facts.activeProcesses - listed : 0;
+    DWORD holding = facts.unlistedProcesses;
     for (const InstallationProcess& process : facts.processes) {
         if (process.running && !IsApplicationProgram(process.image, facts.applicationPath)) {
             ++holding;
@@ -95,14 +84,46 @@ DWORD HoldingProcesses(const InstallationFacts& facts)
     return holding;
 }
 
-InstallationState JudgeInstallation(const InstallationFacts& facts, DWORD leftRunningWaitMs)
+bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs)
+{
+    // A tenth of one processor, and 64 KiB, in the time between the looks. Wine spends some
+    // 4 % of a processor on a program that polls a file twenty times a second.
+    const ULONGLONG busyTime = static_cast<ULONGLONG>(elapsedMs) * 10000 / 10;
+    const ULONGLONG busyBytes = 64 * 1024;
+    return after.processes != before.processes || after.processorTime < before.processorTime ||
+           after.processorTime - before.processorTime > busyTime || after.transferred < before.transferred ||
+           after.transferred - before.transferred >= busyBytes;
+}
+
+IdleState IdleStateOf(const InstallationFacts& facts)
+{
+    if (!facts.firstProcessEnded) {
+        return IdleState::None;
+    }
+    if (!facts.applicationPath.empty()) {
+        return IdleState::Stored;
+    }
+    const bool windowLeft = std::any_of(facts.processes.begin(), facts.processes.end(),
+                                        [](const InstallationProcess& process) {
+                                            return process.running && process.visibleWindow;
+                                        });
+    return windowLeft ? IdleState::None : IdleState::NotStored;
+}
+
+InstallationState JudgeInstallation(const InstallationFacts& facts, const InstallationBounds& bounds)
 {
     if (HoldingProcesses(facts) == 0) {
         return InstallationState::Over;
     }
-    const bool settled = facts.firstProcessEnded && !facts.applicationPath.empty();
-    return settled && facts.settledMs >= leftRunningWaitMs ? InstallationState::LeftRunning
-                                                           : InstallationState::Running;
+    switch (IdleStateOf(facts)) {
+    case IdleState::Stored:
+        return facts.idleMs >= bounds.leftRunningIdleMs ? InstallationState::LeftRunning : InstallationState::Running;
+    case IdleState::NotStored:
+        return facts.idleMs >= bounds.failedIdleMs ? InstallationState::GivenUp : InstallationState::Running;
+    case IdleState::None:
+        break;
+    }
+    return InstallationState::Running;
 }
 
 std::vector<ProcessEntry> ChildrenOf(const std::vector<ProcessEntry>& snapshot, const std::vector<DWORD>& known)
@@ -115,4 +136,10 @@ std::vector<ProcessEntry> ChildrenOf(const std::vector<ProcessEntry>& snapshot, 
         }
     }
     return children;
+}
+
+bool IsChildByTime(ULONGLONG childCreated, ULONGLONG parentCreated, ULONGLONG parentExited, ULONGLONG snapshotTime)
+{
+    return childCreated != 0 && childCreated >= parentCreated && childCreated <= snapshotTime &&
+           (parentExited == 0 || childCreated <= parentExited);
 }

@@ -19,8 +19,6 @@ struct LaunchReport {
     DWORD exitCode = 0;
     // Processes of the installation still running when the launcher stopped waiting for them.
     DWORD leftRunning = 0;
-    // The installed application, started by the installation itself, ran when the wait ended.
-    bool applicationRunning = false;
 };
 
 // How the installer's run went.
@@ -43,41 +41,81 @@ std::wstring InstallerDebugLine(const InstallerRun& run);
 // that the installation left running.
 std::wstring LeftRunningDebugLine(DWORD count);
 
-// A process of the installation as the launcher sees it while waiting.
+// A process of the installation as the launcher sees it while waiting: one of the job's, or
+// one that it follows by a handle of its own.
 struct InstallationProcess {
     bool running;
     // Its program's full path; empty when it cannot be read.
     std::wstring image;
+    // It shows a visible top-level window: the user may be at work in it.
+    bool visibleWindow = false;
 };
 
-// What the launcher knows of the installation at one look at its job.
+// What the launcher knows of the installation at one look.
 struct InstallationFacts {
-    // The job's own count of running processes, those of jobs nested in it included: the news
-    // that a job has emptied may be a nested job's, so only this count says the installation is.
-    DWORD activeProcesses = 0;
-    // The processes that the job lists; it may list fewer than it counts.
+    // Processes that the job counts but does not list (its list has room for 64): each holds
+    // the wait, as nothing is known of it.
+    DWORD unlistedProcesses = 0;
+    // The processes that the job lists and those followed outside it.
     std::vector<InstallationProcess> processes;
     // The installed application as stored now, when it names a file that exists; else empty.
     std::wstring applicationPath;
     // The process that the launcher started has ended.
     bool firstProcessEnded = false;
-    // How long the first process has been ended with the application stored.
-    DWORD settledMs = 0;
+    // How long the installation has done nothing (no processor time, no input or output, no
+    // process come or gone) while in the state that IdleState names.
+    DWORD idleMs = 0;
 };
+
+// How long an idle installation is waited for once its first process has ended.
+struct InstallationBounds {
+    // The application is stored: what the installer left running (an agent, an updater).
+    DWORD leftRunningIdleMs;
+    // The application is not stored, and only windowless processes are left.
+    DWORD failedIdleMs;
+};
+
+// What the processes that hold the wait have done so far, at one look.
+struct WorkSample {
+    // Processor time, in 100-nanosecond units.
+    ULONGLONG processorTime = 0;
+    // Bytes read and written.
+    ULONGLONG transferred = 0;
+    DWORD processes = 0;
+};
+
+// Whether the installation worked between two looks elapsedMs apart: a process came or went,
+// the processes used more than a tenth of a processor, or moved more than a few blocks of data.
+// An agent that wakes on a timer, or polls a file, does not count: were it to, it would hold the
+// splash for as long as it runs.
+bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs);
+
+enum class IdleState {
+    // The first process runs, or a window is left that the user may be at work in.
+    None,
+    Stored,
+    NotStored,
+};
+
+// Which bound on idleness applies to the installation now.
+IdleState IdleStateOf(const InstallationFacts& facts);
 
 enum class InstallationState {
     Running,
     Over,
-    // The installer has ended and stored the application, and what it left running has had its
-    // time: an agent or an updater that runs for good does not hold the launcher.
+    // The installer has ended and stored the application, and what it left running has been
+    // idle for the bound: an agent or an updater that runs for good does not hold the launcher.
     LeftRunning,
+    // The installer has ended without storing the application and left only windowless
+    // processes that have been idle for the bound: the installation failed.
+    GivenUp,
 };
 
 // Over when no process of the installation runs but the application or a program in its folder
-// (an application's own helpers, or its agent); once the first process has ended and the
-// application is stored, the others hold the wait for leftRunningWaitMs at most. An installer
-// that has not stored the application is waited for however long it takes.
-InstallationState JudgeInstallation(const InstallationFacts& facts, DWORD leftRunningWaitMs);
+// (an application's own helpers, or its agent); once the first process has ended, idle
+// processes hold the wait for the bound of IdleStateOf. A process still working, a window left
+// open, or an installer still running are waited for however long it takes.
+InstallationState JudgeInstallation(const InstallationFacts& facts, const InstallationBounds& bounds);
 
 // The running processes that hold the wait, counting those that the job counts but does not list.
 DWORD HoldingProcesses(const InstallationFacts& facts);
@@ -86,16 +124,20 @@ DWORD HoldingProcesses(const InstallationFacts& facts);
 // at the root of a drive has no folder of its own: only its own program counts.
 bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath);
 
-// The installed application itself runs among the processes (an empty path names none).
-bool IsApplicationRunning(const std::vector<InstallationProcess>& processes, const std::wstring& applicationPath);
-
 // A process in a snapshot of the system: its id and its parent's.
 struct ProcessEntry {
     DWORD id;
     DWORD parentId;
+    // Its program's file name, without the folder.
+    std::wstring name;
 };
 
 // The processes of the snapshot whose parent is one of the known ones and that are not known
 // themselves. A parent id may name a process that has ended and whose id is in use again: the
-// caller compares the creation times.
+// caller compares the creation times (IsChildByTime).
 std::vector<ProcessEntry> ChildrenOf(const std::vector<ProcessEntry>& snapshot, const std::vector<DWORD>& known);
+
+// Whether a process created at childCreated can be the child of a process created at
+// parentCreated and ended at parentExited (0 while it runs), seen in a snapshot taken before
+// snapshotTime. Otherwise its parent's id, or its own, was in use by another process.
+bool IsChildByTime(ULONGLONG childCreated, ULONGLONG parentCreated, ULONGLONG parentExited, ULONGLONG snapshotTime);

@@ -108,10 +108,10 @@ void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
         const InstallationEnd end = job->WaitForEnd(process);
         report.wholeTreeWatched = end.watched;
         report.leftRunning = end.leftRunning;
-        report.applicationRunning = end.applicationRunning;
     }
     // Once the whole installation is over, the first process has ended unless it is the
-    // application or a program of its folder, which are not waited for.
+    // application or a program of its folder, which are not waited for. An installation that
+    // was not wholly followed is waited for as far as its first process goes.
     if (!report.wholeTreeWatched) {
         WaitForSingleObject(process, INFINITE);
     }

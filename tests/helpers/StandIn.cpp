@@ -6,12 +6,16 @@
 //                installer starts its agent before it stores the application
 //   jobstart=PATH  the same, but in a job of the stand-in's own making, as an installation step
 //                that makes a job for what it starts
+//   breakaway=PATH  the same, but out of the job that the stand-in runs in, as a starter may
+//                start the real installer where the job allows it
 //   store=PATH   write PATH as the installed application's registry value
 //   storeexpand=TEXT  write TEXT as that value, of the expandable type (REG_EXPAND_SZ)
 //   hold=FILE    wait until FILE exists (at most two minutes)
 //   exit=N       end with exit code N
 //   crash=1      end by an access violation
 //   sleep=MS     take that long, as a real installer would
+//   busy=MS      keep the processor busy that long, after storing, as an installer that
+//                installs a driver or a runtime once it has stored the application
 //   window=TEXT  show a window (class "TolvaStandIn") with TEXT and the camera drive it was given
 //   msgbox=TEXT  ask TEXT in a message box (caption "Stand-in") and wait for the answer
 //   load=NAME    load the DLL NAME by its bare name, as a program on the drive may
@@ -180,13 +184,13 @@ void ShowWindowUntilClosed(const wchar_t* className, const std::wstring& text, D
 
 // Starts the program; with a job, inside it (the job handle is left open for the stand-in's
 // life, as a program that makes a job keeps it).
-void StartProgram(const std::wstring& path, HANDLE job = nullptr)
+void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 0)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION created = {};
     std::wstring commandLine = L"\"" + path + L"\"";
-    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, job != nullptr ? CREATE_SUSPENDED : 0,
+    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags | (job != nullptr ? CREATE_SUSPENDED : 0),
                        nullptr, nullptr, &startup, &created)) {
         if (job != nullptr) {
             AssignProcessToJobObject(job, created.hProcess);
@@ -222,9 +226,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         StartProgram(jobStart, CreateJobObjectW(nullptr, nullptr));
     }
 
+    const std::wstring breakaway = Setting(self, L"breakaway");
+    if (!breakaway.empty()) {
+        StartProgram(breakaway, nullptr, CREATE_BREAKAWAY_FROM_JOB);
+    }
+
     const std::wstring hold = Setting(self, L"hold");
-    for (int i = 0; !hold.empty() && i < 2400 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
-        Sleep(50);
+    // Twice a second: an agent that waits for good does next to nothing meanwhile.
+    for (int i = 0; !hold.empty() && i < 240 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        Sleep(500);
     }
     Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));
     const std::wstring load = Setting(self, L"load");
@@ -238,6 +248,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring storeExpandable = Setting(self, L"storeexpand");
     if (!storeExpandable.empty()) {
         StoreAppPath(storeExpandable, REG_EXPAND_SZ);
+    }
+    const DWORD busy = static_cast<DWORD>(_wtoi(Setting(self, L"busy").c_str()));
+    for (const DWORD started = GetTickCount(); GetTickCount() - started < busy;) {
     }
     const std::wstring question = Setting(self, L"msgbox");
     if (!question.empty()) {

@@ -35,10 +35,11 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
     }
 
-    // Runs the installer as the launcher does, with the bound given; returns how long it took.
-    DWORD Install(const StandInProgram& installer, bool throughShell, DWORD leftRunningWaitMs)
+    // Runs the installer as the launcher does, with the bounds given; returns how long it took.
+    DWORD Install(const StandInProgram& installer, bool throughShell, DWORD leftRunningIdleMs,
+                  DWORD failedIdleMs = InstallationJob::FAILED_IDLE_MS)
     {
-        InstallationJob job([] { return LookUpAppPath(); }, leftRunningWaitMs);
+        InstallationJob job([] { return LookUpAppPath(); }, {leftRunningIdleMs, failedIdleMs});
         ProcessLauncher launcher(installer.Path().c_str(), L"/S");
         launcher.SetHidden(true);
         launcher.SetWait(true);
@@ -93,13 +94,12 @@ TEST_F(InstallationWaitTest, AProgramInTheApplicationsFolderDoesNotHoldTheWait)
         EXPECT_LT(Install(setup, throughShell, 60000), 40000u) << "through the shell: " << throughShell;
         EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
         EXPECT_EQ(0u, report.leftRunning) << throughShell;
-        EXPECT_FALSE(report.applicationRunning) << throughShell << ": only its agent runs";
         EXPECT_TRUE(StillRuns(agent)) << throughShell << ": nothing of the job is ended";
         Release();
     }
 }
 
-TEST_F(InstallationWaitTest, WhatTheInstallationLeavesRunningElsewhereHoldsTheWaitForTheBoundOnly)
+TEST_F(InstallationWaitTest, WhatTheInstallationLeavesRunningIdleElsewhereHoldsTheWaitForTheBoundOnly)
 {
     const DWORD bound = 2000;
     const struct {
@@ -163,6 +163,101 @@ TEST_F(InstallationWaitTest, WhatTheShellsProcessStartedBeforeItJoinedTheJobIsWa
     EXPECT_TRUE(report.wholeTreeWatched);
     EXPECT_EQ(0u, report.leftRunning);
     ASSERT_EQ(1u, helper.Runs().size());
+}
+
+// Windows refuses the job a process that runs elevated or in a job of its own (before Windows 8),
+// and the launcher, of medium integrity, gets no more than the limited query right on an
+// elevated process. Wine grants both: these stand in for Windows.
+BOOL WINAPI RefusedAssignment(HANDLE, HANDLE)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE WINAPI OpenedWithLimitedRightsOnly(DWORD access, BOOL inherit, DWORD id)
+{
+    if ((access & (PROCESS_SET_QUOTA | PROCESS_TERMINATE)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return OpenProcess(access, inherit, id);
+}
+
+// A starter that starts the real installer and ends at once, the real installer storing the
+// application only at its end: the splash must stay until then, whether the job holds the
+// processes, cannot hold them (elevated ones), or the real one breaks away from it.
+TEST_F(InstallationWaitTest, WhatTheJobCannotHoldIsFollowedToItsEnd)
+{
+    const struct {
+        const char* name;
+        bool throughShell;
+        bool refused;
+        const char* how;  // how the starter starts the real installer
+        DWORD joinDelayMs;  // the shell's process joins once the starter has ended
+    } cases[] = {
+        {"refused", false, true, "spawn", 0},
+        {"shell_refused", true, true, "spawn", 0},
+        {"broke_away", false, false, "breakaway", 0},
+        {"shell_broke_away", true, false, "breakaway", 0},
+        {"shell_ended_before_handed_over", true, false, "spawn", 1500},
+        {"shell_ended_before_handed_over_refused", true, true, "spawn", 1500},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SetUp();
+        const SeamReplaced<decltype(AssignProcessForInstallation)> assign(
+            AssignProcessForInstallation, c.refused ? RefusedAssignment : AssignProcessForInstallation);
+        const SeamReplaced<decltype(OpenProcessForInstallation)> open(
+            OpenProcessForInstallation, c.refused ? OpenedWithLimitedRightsOnly : OpenProcessForInstallation);
+        const SeamReplaced<DWORD> delayed(ShellProcessJoinDelayMs, c.joinDelayMs);
+        const std::wstring n = std::to_wstring(++index);
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        const StandInProgram helper(drive, L"helper" + n + L".exe", "sleep=1000\r\n");
+        const StandInProgram real(drive, L"real" + n + L".exe",
+                                  "spawn=" + Narrow(helper.Path()) + "\r\nsleep=3000\r\nstore=" + Narrow(app.Path()) +
+                                      "\r\n");
+        const StandInProgram starter(drive, L"starter" + n + L".exe",
+                                     std::string(c.how) + "=" + Narrow(real.Path()) + "\r\n");
+        EXPECT_GE(Install(starter, c.throughShell, 60000), 3000u) << c.name << ": until the real installer ended";
+        EXPECT_TRUE(report.wholeTreeWatched) << c.name;
+        EXPECT_EQ(0u, report.leftRunning) << c.name;
+        EXPECT_EQ(1u, real.Runs().size()) << c.name;
+    }
+}
+
+// Once the application is stored, what is left holds the wait while it works, however long,
+// and for the bound once it is idle; an installation that stored nothing and left only idle,
+// windowless processes has failed after the longer bound.
+TEST_F(InstallationWaitTest, WhatIsLeftHoldsTheWaitWhileItWorksAndUntilIdleForItsBound)
+{
+    const DWORD bound = 1500;
+    const DWORD failedBound = 3000;
+    for (bool refused : {false, true}) {
+        SetUp();
+        const SeamReplaced<decltype(AssignProcessForInstallation)> assign(
+            AssignProcessForInstallation, refused ? RefusedAssignment : AssignProcessForInstallation);
+        const SeamReplaced<decltype(OpenProcessForInstallation)> open(
+            OpenProcessForInstallation, refused ? OpenedWithLimitedRightsOnly : OpenProcessForInstallation);
+        const StandInProgram app(appFolder, L"app.exe");
+        // Stores the application at once, then installs a runtime for longer than the bound.
+        const StandInProgram busy(drive, L"busy.exe", "store=" + Narrow(app.Path()) + "\r\nbusy=4000\r\n");
+        const StandInProgram starter(drive, L"starter.exe", "spawn=" + Narrow(busy.Path()) + "\r\n");
+        const DWORD took = Install(starter, false, bound, failedBound);
+        EXPECT_GE(took, 4000u) << "refused: " << refused << ": not cut while busy";
+        EXPECT_TRUE(report.wholeTreeWatched) << refused;
+        EXPECT_EQ(0u, report.leftRunning) << refused;
+
+        SetUp();
+        const StandInProgram agent(drive, refused ? L"followed-agent.exe" : L"agent.exe", Holding());
+        const StandInProgram failing(drive, refused ? L"followed-failing.exe" : L"failing.exe", "spawn=" + Narrow(agent.Path()) + "\r\nexit=1\r\n");
+        const DWORD gaveUp = Install(failing, false, bound, failedBound);
+        EXPECT_GE(gaveUp, failedBound) << refused;
+        EXPECT_LT(gaveUp, failedBound + 30000) << refused;
+        EXPECT_TRUE(report.wholeTreeWatched) << refused << ": a failure seen, to be told";
+        EXPECT_EQ(1u, report.leftRunning) << refused;
+        EXPECT_TRUE(StillRuns(agent)) << refused;
+        Release();
+    }
 }
 
 } // namespace

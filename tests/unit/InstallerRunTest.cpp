@@ -59,20 +59,16 @@ TEST(InstallerRun, AFailureIsToldOnlyWhenTheInstallationIsKnownToHaveEnded)
     }
 }
 
-// The facts of one look with every listed process counted by the job.
+const InstallationBounds BOUNDS = {60000, 600000};
+
 InstallationFacts Look(std::vector<InstallationProcess> processes, const std::wstring& applicationPath)
 {
     InstallationFacts facts;
-    for (const InstallationProcess& process : processes) {
-        facts.activeProcesses += process.running ? 1 : 0;
-    }
     facts.processes = std::move(processes);
     facts.applicationPath = applicationPath;
     return facts;
 }
 
-// Whether the installation is over, and whether the application that it started still runs
-// (which the launcher then does not start again).
 TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
 {
     const std::wstring app = L"C:\\Program Files\\Tolva\\app.exe";
@@ -81,74 +77,92 @@ TEST(InstallerRun, TheInstallationIsOverWhenOnlyTheApplicationRuns)
         std::vector<InstallationProcess> processes;
         std::wstring applicationPath;
         bool over;
-        bool applicationRunning;
     } cases[] = {
-        {"nothing_left", {}, app, true, false},
-        {"installer_running", {{true, L"E:\\setup.exe"}}, app, false, false},
-        {"installer_ended", {{false, L"E:\\setup.exe"}}, app, true, false},
-        {"application_alone", {{true, app}}, app, true, true},
-        {"application_ended", {{false, app}}, app, true, false},
-        {"application_in_another_case", {{true, L"c:\\PROGRAM FILES\\tolva\\APP.EXE"}}, app, true, true},
-        {"application_and_installer", {{true, app}, {true, L"E:\\setup.exe"}}, app, false, true},
-        {"no_path_stored_yet", {{true, app}}, L"", false, false},
-        {"a_process_that_cannot_be_read", {{true, L""}}, app, false, false},
-        {"nothing_readable_and_no_path", {{true, L""}}, L"", false, false},
+        {"nothing_left", {}, app, true},
+        {"installer_running", {{true, L"E:\\setup.exe"}}, app, false},
+        {"installer_ended", {{false, L"E:\\setup.exe"}}, app, true},
+        {"application_alone", {{true, app}}, app, true},
+        {"application_ended", {{false, app}}, app, true},
+        {"application_in_another_case", {{true, L"c:\\PROGRAM FILES\\tolva\\APP.EXE"}}, app, true},
+        // The file system folds every letter, not A to Z alone.
+        {"folder_in_another_case_beyond_ascii", {{true, L"C:\\Programme\\KAMERA \u00dc\\agent.exe"}},
+         L"C:\\Programme\\Kamera \u00fc\\app.exe", true},
+        {"application_and_installer", {{true, app}, {true, L"E:\\setup.exe"}}, app, false},
+        {"no_path_stored_yet", {{true, app}}, L"", false},
+        {"a_process_that_cannot_be_read", {{true, L""}}, app, false},
+        {"nothing_readable_and_no_path", {{true, L""}}, L"", false},
         // An agent, an updater or a helper of the application, in its folder or below.
-        {"agent_in_the_applications_folder", {{true, L"C:\\Program Files\\Tolva\\agent.exe"}}, app, true, false},
-        {"helper_below_it", {{true, L"c:\\program files\\TOLVA\\bin\\helper.exe"}}, app, true, false},
-        {"folder_of_a_like_name", {{true, L"C:\\Program Files\\Tolva2\\setup.exe"}}, app, false, false},
-        {"the_folder_above", {{true, L"C:\\Program Files\\setup.exe"}}, app, false, false},
+        {"agent_in_the_applications_folder", {{true, L"C:\\Program Files\\Tolva\\agent.exe"}}, app, true},
+        {"helper_below_it", {{true, L"c:\\program files\\TOLVA\\bin\\helper.exe"}}, app, true},
+        {"folder_of_a_like_name", {{true, L"C:\\Program Files\\Tolva2\\setup.exe"}}, app, false},
+        {"the_folder_above", {{true, L"C:\\Program Files\\setup.exe"}}, app, false},
         // An application at a drive's root has no folder of its own.
-        {"application_at_a_drive_root", {{true, L"C:\\setup.exe"}}, L"C:\\app.exe", false, false},
+        {"application_at_a_drive_root", {{true, L"C:\\setup.exe"}}, L"C:\\app.exe", false},
     };
     for (const auto& c : cases) {
-        const InstallationState state = JudgeInstallation(Look(c.processes, c.applicationPath), 60000);
+        const InstallationState state = JudgeInstallation(Look(c.processes, c.applicationPath), BOUNDS);
         EXPECT_EQ(c.over ? InstallationState::Over : InstallationState::Running, state) << c.name;
-        EXPECT_EQ(c.applicationRunning, IsApplicationRunning(c.processes, c.applicationPath)) << c.name;
     }
 }
 
-// What the job counts, whether the installer has ended and stored the application, and for how
-// long: an agent left running elsewhere holds the wait for the bound only.
-TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitForTheBoundOnly)
+// What the job counts beyond its list, whether the installer has ended and stored the
+// application, what is left and for how long it has been idle: an idle agent holds the wait for
+// the first bound, an installation that stored nothing for the second, and only when no window
+// is left open.
+TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitWhileIdleForItsBoundOnly)
 {
     const std::wstring app = L"C:\\App\\app.exe";
     const InstallationProcess agent{true, L"C:\\Agent\\agent.exe"};
+    const InstallationProcess helpPage{true, L"C:\\Browser\\browser.exe", true};
     const InstallationProcess installer{true, L"E:\\setup.exe"};
-    const DWORD bound = 60000;
     const struct {
         const char* name;
-        DWORD activeProcesses;
+        DWORD unlisted;
         std::vector<InstallationProcess> processes;
         std::wstring applicationPath;
         bool firstProcessEnded;
-        DWORD settledMs;
+        DWORD idleMs;
+        IdleState idle;
         InstallationState state;
         DWORD holding;
     } cases[] = {
-        // A job nested in ours has emptied and said so: the installer still runs in ours.
-        {"nested_job_emptied_installer_runs", 1, {installer}, app, false, 0, InstallationState::Running, 1},
-        {"own_job_counts_none", 0, {installer}, app, false, 0, InstallationState::Over, 0},
-        {"counted_beyond_the_list", 66, std::vector<InstallationProcess>(64, {true, app}), app, true, 0,
+        {"installer_running", 0, {installer}, app, false, 0, IdleState::None, InstallationState::Running, 1},
+        {"installer_ended", 0, {{false, L"E:\\setup.exe"}}, app, true, 0, IdleState::Stored,
+         InstallationState::Over, 0},
+        {"counted_beyond_the_list", 2, std::vector<InstallationProcess>(64, {true, app}), app, true, 0,
+         IdleState::Stored, InstallationState::Running, 2},
+        {"counted_beyond_the_list_idle", 2, {}, app, true, 60000, IdleState::Stored, InstallationState::LeftRunning,
+         2},
+        {"agent_installer_running_long", 0, {installer, agent}, app, false, 3600000, IdleState::None,
          InstallationState::Running, 2},
-        {"agent_installer_running", 2, {installer, agent}, app, false, 0, InstallationState::Running, 2},
-        {"agent_installer_ended_within_the_bound", 1, {agent}, app, true, bound - 1, InstallationState::Running, 1},
-        {"agent_installer_ended_bound_reached", 1, {agent}, app, true, bound, InstallationState::LeftRunning, 1},
-        {"two_left_running", 3, {agent, agent, {true, app}}, app, true, bound + 500, InstallationState::LeftRunning,
-         2},
-        // The real installer, started by a starter that has ended, stores nothing until it is done.
-        {"nothing_stored_waits_for_good", 1, {agent}, L"", true, 3600000, InstallationState::Running, 1},
-        {"installer_runs_long_after_storing", 2, {installer, agent}, app, false, 3600000, InstallationState::Running,
-         2},
+        {"agent_idle_within_the_bound", 0, {agent}, app, true, 59999, IdleState::Stored, InstallationState::Running,
+         1},
+        {"agent_idle_for_the_bound", 0, {agent}, app, true, 60000, IdleState::Stored, InstallationState::LeftRunning,
+         1},
+        {"two_left_idle", 0, {agent, agent, {true, app}}, app, true, 60500, IdleState::Stored,
+         InstallationState::LeftRunning, 2},
+        // Nothing stored: the real installer, started by a starter that has ended, may still
+        // be at work; only a long idleness of windowless processes ends the wait.
+        {"nothing_stored_idle_within_its_bound", 0, {agent}, L"", true, 599999, IdleState::NotStored,
+         InstallationState::Running, 1},
+        {"nothing_stored_idle_for_its_bound", 0, {agent}, L"", true, 600000, IdleState::NotStored,
+         InstallationState::GivenUp, 1},
+        {"nothing_stored_a_window_left", 0, {agent, helpPage}, L"", true, 3600000, IdleState::None,
+         InstallationState::Running, 2},
+        {"nothing_stored_installer_running", 0, {agent}, L"", false, 3600000, IdleState::None,
+         InstallationState::Running, 1},
+        {"a_window_of_a_process_that_ended", 0, {agent, {false, L"C:\\Browser\\browser.exe", true}}, L"", true,
+         600000, IdleState::NotStored, InstallationState::GivenUp, 1},
     };
     for (const auto& c : cases) {
         InstallationFacts facts;
-        facts.activeProcesses = c.activeProcesses;
+        facts.unlistedProcesses = c.unlisted;
         facts.processes = c.processes;
         facts.applicationPath = c.applicationPath;
         facts.firstProcessEnded = c.firstProcessEnded;
-        facts.settledMs = c.settledMs;
-        EXPECT_EQ(c.state, JudgeInstallation(facts, bound)) << c.name;
+        facts.idleMs = c.idleMs;
+        EXPECT_EQ(c.idle, IdleStateOf(facts)) << c.name;
+        EXPECT_EQ(c.state, JudgeInstallation(facts, BOUNDS)) << c.name;
         EXPECT_EQ(c.holding, HoldingProcesses(facts)) << c.name;
     }
     EXPECT_EQ(L"start.exe: stopped waiting for 1 process that the installation left running\n",
@@ -157,10 +171,61 @@ TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitForTheBoundOnly)
               LeftRunningDebugLine(2));
 }
 
+// Over half a second: 50 ms of processor time is a tenth of one processor.
+TEST(InstallerRun, WorkIsMoreThanATenthOfAProcessorOrAFewBlocksOrAProcessComeOrGone)
+{
+    const WorkSample before{1000000, 1000000, 2};
+    const struct {
+        const char* name;
+        WorkSample after;
+        DWORD elapsedMs;
+        bool work;
+    } cases[] = {
+        {"nothing", {1000000, 1000000, 2}, 500, false},
+        {"a_timer_woke_it", {1000000 + 500000, 1000000, 2}, 500, false},
+        {"processor_used", {1000000 + 500001, 1000000, 2}, 500, true},
+        {"the_same_time_over_a_longer_pause", {1000000 + 500001, 1000000, 2}, 1000, false},
+        {"a_log_line_written", {1000000, 1000000 + 200, 2}, 500, false},
+        {"files_copied", {1000000, 1000000 + 65536, 2}, 500, true},
+        {"a_process_started", {1000000, 1000000, 3}, 500, true},
+        {"a_process_ended", {1000000, 1000000, 1}, 500, true},
+        // A thread that ended takes its time with it where only threads are counted.
+        {"time_counted_less", {999999, 1000000, 2}, 500, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.work, ShowsWork(before, c.after, c.elapsedMs)) << c.name;
+    }
+}
+
+// A parent's id, or the child's own, may have been used by another process before.
+TEST(InstallerRun, AChildIsCreatedWhileItsParentRanAndBeforeTheSnapshot)
+{
+    const ULONGLONG parentCreated = 1000;
+    const ULONGLONG snapshot = 5000;
+    const struct {
+        const char* name;
+        ULONGLONG childCreated;
+        ULONGLONG parentExited;
+        bool child;
+    } cases[] = {
+        {"while_the_parent_runs", 2000, 0, true},
+        {"the_same_moment_as_its_parent", 1000, 0, true},
+        {"before_its_parent", 999, 0, false},
+        {"after_the_snapshot", 5001, 0, false},
+        {"before_the_parent_ended", 2000, 3000, true},
+        {"after_the_parent_ended", 3001, 3000, false},
+        {"unreadable", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.child, IsChildByTime(c.childCreated, parentCreated, c.parentExited, snapshot)) << c.name;
+    }
+}
+
 TEST(InstallerRun, ChildrenAreTheProcessesWhoseParentIsKnown)
 {
     // 0 is the idle process, its own parent; 4 is the parent of processes that are not ours.
-    const std::vector<ProcessEntry> snapshot = {{0, 0}, {4, 0}, {10, 4}, {11, 10}, {12, 11}, {13, 4}, {14, 10}};
+    const std::vector<ProcessEntry> snapshot = {{0, 0, L""},   {4, 0, L""},   {10, 4, L""}, {11, 10, L""},
+                                                {12, 11, L""}, {13, 4, L""}, {14, 10, L""}};
     const struct {
         const char* name;
         std::vector<DWORD> known;

@@ -6,6 +6,7 @@
 #include "launch/InstallationJob.h"
 #include "launch/InstallerCommand.h"
 #include "launch/ProcessLauncher.h"
+#include "launch/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +248,7 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
     ASSERT_TRUE(launcher.LaunchWithCreateProcess());
     EXPECT_LT(GetTickCount() - start, 15000u) << "back soon after the installer ended";
     EXPECT_TRUE(launcher.GetReport().wholeTreeWatched);
-    EXPECT_TRUE(launcher.GetReport().applicationRunning) << "so that it is not started a second time";
+    EXPECT_TRUE(IsRunningInSession(app.Path())) << "so that it is not started a second time";
     ASSERT_EQ(1u, app.WaitForRuns(1).size());
     const DWORD appId = static_cast<DWORD>(std::stoul(app.Runs()[0].at("pid")));
     UniqueKernelHandle running(OpenProcess(SYNCHRONIZE, FALSE, appId));
