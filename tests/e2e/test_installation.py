@@ -98,6 +98,28 @@ class Installation(BedTest):
                 self.assert_runs(APP, 1)
                 self.assert_no_box()
 
+    def test_a_real_installer_that_broke_away_from_the_job_is_followed(self):
+        # The starter ends at once; the real installer, outside the launcher's job as an
+        # elevated one is on Windows, stores the application at its end and starts it itself.
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                self.config()
+                self.bed.standin("E:\\setup.exe", breakaway="E:\\real.exe")
+                self.bed.standin("E:\\real.exe", sleep=4000, store=APP, start=APP)
+                self.bed.standin(APP, window="Camera software")
+                trace = self.bed.root / "trace.txt"
+                launcher = self.bed.launch(exe, trace=trace)
+                self.assertTrue(self.bed.wait_until(lambda: self.bed.runs("E:\\real.exe"), 60), "the real installer runs")
+                time.sleep(1.0)
+                self.assertEqual(0, self.bed.probe("splash", 1000)["_rc"], "the splash stays while it runs")
+                self.assertEqual(0, self.finish(launcher, 60))
+                self.assert_runs(APP, 1)
+                self.assertIn("start.exe: the installation started the application, which still runs: "
+                              "it is not started again", self.bed.debugger_lines(trace))
+                self.assert_no_box()
+
     def test_an_application_that_the_installer_started_is_not_started_twice(self):
         cases = [
             # name, the installer's settings, the application's, starts of the application in all

@@ -233,3 +233,104 @@ TEST_F(InstalledAppTest, FailedReadLeavesTheDefaultText)
 }
 
 } // namespace
+
+namespace {
+
+// The application's key in one view of the registry, made with a path, or removed.
+void StoreInView(REGSAM view, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0, nullptr, 0, KEY_WRITE | view,
+                                             nullptr, &key, nullptr));
+    const UniqueRegKey owned(key);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, APP_REGISTRY_VALUE, 0, REG_EXPAND_SZ,
+                                            reinterpret_cast<const BYTE*>(path.c_str()),
+                                            static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))));
+}
+
+void RemoveFromView(REGSAM view)
+{
+    HKEY software = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &software) == ERROR_SUCCESS) {
+        const UniqueRegKey owned(software);
+        RegDeleteTreeW(software, L"Vexmor\\Plurivo Tolva\\2.0");
+    }
+}
+
+// A 64-bit installer stores the path in the 64-bit view, where a 32-bit program does not look by
+// itself; the 32-bit view, where the launcher's own kind of installer stores it, comes first.
+TEST(InstalledAppViews, The32BitViewComesFirstAndThe64BitViewIsReadWhereItHoldsNoPath)
+{
+    if (!IsWindows64Bit()) {
+        GTEST_SKIP() << "a 32-bit Windows has one view";
+    }
+    ScratchFolder folder;
+    folder.Write(L"app32.exe", "");
+    folder.Write(L"app64.exe", "");
+    const std::wstring app32 = folder.File(L"app32.exe");
+    const std::wstring app64 = folder.File(L"app64.exe");
+    const std::wstring gone = folder.File(L"gone.exe");
+    const struct {
+        const char* name;
+        std::wstring in32;  // empty: no value in that view
+        std::wstring in64;
+        std::wstring expected;
+        bool in64BitView;
+        std::wstring stale;
+    } cases[] = {
+        {"32_bit_view_alone", app32, L"", app32, false, L""},
+        {"64_bit_view_alone", L"", app64, app64, true, L""},
+        {"both", app32, app64, app32, false, L""},
+        {"32_bit_view_names_a_missing_file", gone, app64, app64, true, L""},
+        {"both_missing", gone, folder.File(L"gone64.exe"), L"", false, gone},
+        {"64_bit_view_missing", L"", gone, L"", false, gone},
+    };
+    for (const auto& c : cases) {
+        RemoveFromView(KEY_WOW64_32KEY);
+        RemoveFromView(KEY_WOW64_64KEY);
+        if (!c.in32.empty()) {
+            StoreInView(KEY_WOW64_32KEY, c.in32);
+        }
+        if (!c.in64.empty()) {
+            StoreInView(KEY_WOW64_64KEY, c.in64);
+        }
+        std::wstring stale;
+        bool in64BitView = false;
+        EXPECT_EQ(c.expected, LookUpAppPath(&stale, &in64BitView)) << c.name;
+        EXPECT_EQ(c.in64BitView, in64BitView) << c.name;
+        EXPECT_EQ(c.stale, stale) << c.name;
+    }
+    // Expanded with the 64-bit folders: under C:\Program Files, not C:\Program Files (x86).
+    wchar_t programFiles[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"ProgramW6432", programFiles, MAX_PATH));
+    const std::wstring installed = std::wstring(programFiles) + L"\\Tolva View Test";
+    CreateDirectoryW(installed.c_str(), nullptr);
+    const UniqueFileHandle file(CreateFileW((installed + L"\\app.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    RemoveFromView(KEY_WOW64_32KEY);
+    RemoveFromView(KEY_WOW64_64KEY);
+    StoreInView(KEY_WOW64_64KEY, L"%ProgramFiles%\\Tolva View Test\\app.exe");
+    EXPECT_EQ(installed + L"\\app.exe", LookUpAppPath());
+    RemoveFromView(KEY_WOW64_64KEY);
+}
+
+TEST(InstalledAppViews, ProgramFoldersNameThe64BitFolders)
+{
+    const struct {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* expected;
+    } cases[] = {
+        {"program_files", L"%ProgramFiles%\\Tolva\\app.exe", L"%ProgramW6432%\\Tolva\\app.exe"},
+        {"any_case", L"%PROGRAMFILES%\\Tolva\\app.exe", L"%ProgramW6432%\\Tolva\\app.exe"},
+        {"common_files", L"%CommonProgramFiles%\\Tolva\\app.exe", L"%CommonProgramW6432%\\Tolva\\app.exe"},
+        {"the_32_bit_folder_stays", L"%ProgramFiles(x86)%\\Tolva\\app.exe", L"%ProgramFiles(x86)%\\Tolva\\app.exe"},
+        {"other_variables_stay", L"%SystemDrive%\\App\\app.exe", L"%SystemDrive%\\App\\app.exe"},
+        {"plain_text_stays", L"C:\\ProgramFiles\\app.exe", L"C:\\ProgramFiles\\app.exe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, With64BitFolders(c.text)) << c.name;
+    }
+}
+
+} // namespace

@@ -249,6 +249,10 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
     EXPECT_LT(GetTickCount() - start, 15000u) << "back soon after the installer ended";
     EXPECT_TRUE(launcher.GetReport().wholeTreeWatched);
     EXPECT_TRUE(IsRunningInSession(app.Path())) << "so that it is not started a second time";
+    std::wstring otherCase = app.Path();
+    CharUpperBuffW(&otherCase[0], static_cast<DWORD>(otherCase.size()));
+    EXPECT_TRUE(IsRunningInSession(otherCase)) << "the file system's names know no case";
+    EXPECT_FALSE(IsRunningInSession(installed.File(L"other.exe")));
     ASSERT_EQ(1u, app.WaitForRuns(1).size());
     const DWORD appId = static_cast<DWORD>(std::stoul(app.Runs()[0].at("pid")));
     UniqueKernelHandle running(OpenProcess(SYNCHRONIZE, FALSE, appId));
@@ -257,6 +261,7 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
     HANDLE file = CreateFileW(release.File(L"release").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(running.get(), 20000));
+    EXPECT_FALSE(IsRunningInSession(app.Path())) << "it has ended";
 }
 
 } // namespace
