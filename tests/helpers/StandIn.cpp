@@ -201,6 +201,26 @@ void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 
     }
 }
 
+// Waits for the file's folder to change rather than polling it, so that the held program is as
+// idle as an agent that waits for good: a waiting launcher measures its processor time. A look
+// every ten seconds all the same, should a change go unnoticed.
+void HoldUntilReleased(const std::wstring& file)
+{
+    const std::wstring folder = file.substr(0, file.find_last_of(L"\\/"));
+    const HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    const DWORD started = GetTickCount();
+    while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - started < 120000) {
+        if (change == INVALID_HANDLE_VALUE) {
+            Sleep(500);
+        } else if (WaitForSingleObject(change, 10000) == WAIT_OBJECT_0) {
+            FindNextChangeNotification(change);
+        }
+    }
+    if (change != INVALID_HANDLE_VALUE) {
+        FindCloseChangeNotification(change);
+    }
+}
+
 void ShowTextWindow(const std::wstring& text)
 {
     const std::wstring command = GetCommandLineW();
@@ -232,9 +252,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
 
     const std::wstring hold = Setting(self, L"hold");
-    // Twice a second: an agent that waits for good does next to nothing meanwhile.
-    for (int i = 0; !hold.empty() && i < 240 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
-        Sleep(500);
+    if (!hold.empty()) {
+        HoldUntilReleased(hold);
     }
     Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));
     const std::wstring load = Setting(self, L"load");
