@@ -311,7 +311,7 @@ WorkSample InstallationJob::WorkOfHolding(const InstallationFacts& facts) const
     work.processes = HoldingProcesses(facts);
     const std::vector<ULONGLONG> threadsTime = ThreadsProcessorTime(ids);
     for (std::size_t i = 0; i < handles.size(); ++i) {
-        work.processorTime += std::max(ProcessorTime(handles[i]), threadsTime[i]);
+        work.processorTime += threadsTime[i];
         work.transferred += BytesTransferred(handles[i]);
     }
     return work;

@@ -69,15 +69,6 @@ ProcessTimes TimesOf(HANDLE process)
     return times;
 }
 
-ULONGLONG ProcessorTime(HANDLE process)
-{
-    FILETIME created = {};
-    FILETIME exited = {};
-    FILETIME kernel = {};
-    FILETIME user = {};
-    return GetProcessTimes(process, &created, &exited, &kernel, &user) ? Ticks(kernel) + Ticks(user) : 0;
-}
-
 ULONGLONG BytesTransferred(HANDLE process)
 {
     IO_COUNTERS io = {};

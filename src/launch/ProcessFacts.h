@@ -22,12 +22,14 @@ struct ProcessTimes {
 };
 ProcessTimes TimesOf(HANDLE process);
 
-// Processor time (100-nanosecond units) and bytes read and written by the process so far.
-ULONGLONG ProcessorTime(HANDLE process);
+// Bytes read and written by the process so far.
 ULONGLONG BytesTransferred(HANDLE process);
 
-// The processor time of the running threads of each of these processes. Wine counts another
-// process's time only thread by thread; Windows keeps both.
+// The processor time (100-nanosecond units) of the running threads of each of these processes.
+// Read thread by thread: Wine's GetProcessTimes of another process counts something else (it
+// stays put natively and grows while the process waits where Wine is emulated), its
+// GetThreadTimes is right, and on Windows both are. A thread that ends takes its time with it,
+// which shows as a change all the same.
 std::vector<ULONGLONG> ThreadsProcessorTime(const std::vector<DWORD>& processIds);
 
 // The long form of a path, as a process's image name gives it; the path itself when the file
