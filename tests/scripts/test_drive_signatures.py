@@ -85,9 +85,9 @@ class DriveSignatures(unittest.TestCase):
               "info: the installer setup.exe is signed with start.exe's key."]),
             ("unsigned launcher without [InstallError]", None, "unsigned.exe", "setup.exe", False, 0, []),
             ("the installer in a start.exe.local folder", None, "a.exe", "start.exe.local\\setup.exe", True, 2,
-             ["error: start.exe.local lies beside start.exe: Windows would load the launcher's Common Controls "
-              "from such a folder (side-by-side redirection), so the launcher refuses to run and ends with exit "
-              "code 4. Remove it."]),
+             ["error: start.exe.local lies beside start.exe: Windows takes a program's Common Controls from a "
+              "folder named after it with .local (side-by-side redirection), so the launcher refuses to run beside "
+              "start.exe.local (exit code 4). Remove it."]),
         ]
         for name, launcher, installer, cmd, install_error, code, findings in cases:
             with self.subTest(name):

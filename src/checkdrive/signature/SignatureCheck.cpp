@@ -44,9 +44,9 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings)
     do {
         findings.push_back({Severity::Error, 0,
                             std::wstring(found.cFileName) +
-                                L" lies beside start.exe: Windows would load the launcher's Common Controls from "
-                                L"such a folder (side-by-side redirection), so the launcher refuses to run and ends "
-                                L"with exit code 4. Remove it."});
+                                L" lies beside start.exe: Windows takes a program's Common Controls from a folder "
+                                L"named after it with .local (side-by-side redirection), so the launcher refuses to "
+                                L"run beside start.exe.local (exit code 4). Remove it."});
     } while (FindNextFileW(search.get(), &found));
 }
 
