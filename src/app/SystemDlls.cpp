@@ -56,6 +56,8 @@ const wchar_t* const LOADED_ON_DEMAND_BY_TRUST[] = {
 
 // Whether later loads by bare name search the system folder only (SetDefaultDllDirectories).
 bool searchRestricted = false;
+// Whether the trust provider's DLLs are loaded already (the worker thread alone binds them).
+bool trustDllsLoaded = false;
 
 std::wstring SystemFolderPath(const wchar_t* fileName)
 {
@@ -80,7 +82,8 @@ HMODULE LoadFromSystemFolder(const wchar_t* fileName)
 // file prevents. The last error then tells why.
 void* BindSystemFunction(const wchar_t* dll, const char* name, void** slot)
 {
-    if (!searchRestricted && std::wstring(dll) == L"wintrust.dll") {
+    if (!searchRestricted && !trustDllsLoaded && std::wstring(dll) == L"wintrust.dll") {
+        trustDllsLoaded = true;
         for (const wchar_t* onDemand : LOADED_ON_DEMAND_BY_TRUST) {
             LoadFromSystemFolder(onDemand);
         }
