@@ -83,7 +83,7 @@ class SignedDrive(BedTest):
                     box = self.bed.probe("msgbox", 60000)
                     self.assertEqual((CAPTION, FAILED), (box["caption"], box["text"]))
                 self.assertEqual(0, self.finish(launcher, 240))
-                self.assertEqual(APP if installed else "", self.bed.app_path())
+                self.assertEqual(APP if installed else None, self.bed.app_path())
                 self.assert_runs(APP, 1 if installed else 0)
 
     def test_refused_on_the_way_before_vista_too(self):
