@@ -17,6 +17,7 @@
 #include "config/ConfigValues.h"
 #include "config/InstalledApp.h"
 #include "launch/FileSignature.h"
+#include "launch/InstallerSignatureCheck.h"
 #include "launch/SignatureRule.h"
 #include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
@@ -760,12 +761,20 @@ void PrintBytesRead(const std::wstring& drive)
 // --- the installer's signature ----------------------------------------------------------
 
 // One check as the installing launcher makes it, in this fresh process, so that loading the
-// trust provider's DLLs counts: the launcher's own signature, and for a signed launcher the
-// installer's and their keys compared. Milliseconds; -1 when a signed installer is refused.
+// trust provider's DLLs counts: the launcher's headers (start.exe looks at its own in memory,
+// here they are read from its file), then for a signed launcher its signature and the
+// installer's, and their keys compared. Milliseconds; -1 when a signed installer is refused.
 double CheckSignaturesOnce(const std::wstring& launcherPath, const std::wstring& installerPath)
 {
     const LARGE_INTEGER start = Now();
     const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
+    BYTE headers[4096] = {};
+    DWORD read = 0;
+    ReadFile(launcherFile.get(), headers, sizeof(headers), &read, nullptr);
+    if (!HasCertificateTable(headers, read)) {
+        return Milliseconds(start, Now());
+    }
+    SetFilePointer(launcherFile.get(), 0, nullptr, FILE_BEGIN);
     const SignatureFacts launcher = ReadFileSignature(launcherPath, launcherFile.get());
     if (JudgeLauncherSigning(launcher) == LauncherSigning::Signed) {
         const UniqueHandle<FileHandleTraits> installerFile = OpenForVerifying(installerPath);
@@ -814,7 +823,7 @@ void BenchSignature(const std::wstring& drive)
     const std::wstring figureFile = drive + L"signature-figure.txt";
     const Runs unsignedRuns = SignatureRuns(drive + L"start.exe", drive + L"setup.exe", figureFile);
     const Runs signedRuns = SignatureRuns(drive + L"signed-start.exe", drive + L"signed-setup.exe", figureFile);
-    const char* const unsignedRow = "signature check before the installer: unsigned `start.exe` (its own file only)";
+    const char* const unsignedRow = "signature check before the installer: unsigned `start.exe` (its headers only)";
     const char* const signedRow = "signature check before the installer: signed `start.exe` and its installer";
     if (unsignedRuns.Empty()) {
         PrintNotMeasured(unsignedRow, "the check did not run");

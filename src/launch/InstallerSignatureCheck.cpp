@@ -29,8 +29,40 @@ std::wstring LauncherPath()
 
 InstallerSignatureCheck::InstallerSignatureCheck(const std::wstring& installerPath) : path(installerPath) {}
 
+bool HasCertificateTable(const BYTE* headers, std::size_t size)
+{
+    if (size < sizeof(IMAGE_DOS_HEADER)) {
+        return false;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers);
+    const std::size_t ntOffset = static_cast<std::size_t>(dos->e_lfanew);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 || ntOffset > size ||
+        size - ntOffset < sizeof(IMAGE_NT_HEADERS64)) {
+        return false;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(headers + ntOffset);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) {
+        return false;
+    }
+    if (nt->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        const auto* nt64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(headers + ntOffset);
+        return nt64->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_SECURITY &&
+               nt64->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
+    }
+    return nt->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_SECURITY &&
+           nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
+}
+
 bool InstallerSignatureCheck::AllowsInstaller()
 {
+    // The launcher's own headers, as Windows loaded them: an unsigned launcher runs its
+    // installer as it is, without loading the trust provider at all.
+    const BYTE* const image = reinterpret_cast<const BYTE*>(ModuleInstance);
+    MEMORY_BASIC_INFORMATION region = {};
+    if (image == nullptr || VirtualQuery(image, &region, sizeof(region)) == 0 ||
+        !HasCertificateTable(image, region.RegionSize)) {
+        return true;
+    }
     const std::wstring launcherPath = LauncherPath();
     const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
     SignatureFacts launcher;

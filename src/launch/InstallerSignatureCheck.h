@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 // A launcher that carries a signature whose digest Windows confirms runs only an installer
@@ -29,3 +30,8 @@ private:
 
 // The launcher's own file: its full path as it runs.
 std::wstring LauncherPath();
+
+// Whether a program's headers (its first `size` bytes, as in the file or as loaded) list a
+// certificate table, where an Authenticode signature lies. Without one the program carries no
+// signature, and nothing need be asked of Windows' trust provider.
+bool HasCertificateTable(const BYTE* headers, std::size_t size);

@@ -2,6 +2,7 @@
 // files signed at build time with throwaway keys (tests/scripts/make-signature-fixtures), read
 // by the launcher's own code through Windows' trust provider.
 #include "launch/FileSignature.h"
+#include "launch/InstallerSignatureCheck.h"
 #include "launch/SignatureRule.h"
 
 #include "SeamReplaced.h"
@@ -208,6 +209,38 @@ TEST(FileSignature, AsksOfflineWithoutUserAndClosesItsState)
     EXPECT_EQ(static_cast<DWORD>(WTD_CHOICE_FILE), calls[0].dwUnionChoice);
     // Wine reports a Windows after XP, where the flag exists.
     EXPECT_EQ(static_cast<DWORD>(WTD_CACHE_ONLY_URL_RETRIEVAL), calls[0].dwProvFlags);
+}
+
+std::vector<BYTE> FirstBytes(const std::wstring& name, DWORD count)
+{
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(FixturePath(name));
+    std::vector<BYTE> bytes(count);
+    DWORD read = 0;
+    ReadFile(file.get(), bytes.data(), count, &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+// The look at the launcher's own headers that spares an unsigned launcher the trust provider:
+// it must see every signed program, and no signature where there is none.
+TEST(CertificateTable, ListedInTheHeadersOfSignedProgramsOnly)
+{
+    for (const wchar_t* name : {L"a.exe", L"a-renewed.exe", L"b.exe", L"a-changed.exe"}) {
+        const std::vector<BYTE> headers = FirstBytes(name, 4096);
+        EXPECT_TRUE(HasCertificateTable(headers.data(), headers.size())) << std::string(name, name + wcslen(name));
+    }
+    for (const wchar_t* name : {L"unsigned.exe", L"a.msi", L"a.pem"}) {
+        const std::vector<BYTE> headers = FirstBytes(name, 4096);
+        EXPECT_FALSE(HasCertificateTable(headers.data(), headers.size())) << std::string(name, name + wcslen(name));
+    }
+    // Cut short: the headers are not read past what was given.
+    const std::vector<BYTE> signedHeaders = FirstBytes(L"a.exe", 4096);
+    EXPECT_FALSE(HasCertificateTable(signedHeaders.data(), 64));
+    // This test program, as Windows loaded it.
+    const auto* self = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+    MEMORY_BASIC_INFORMATION region = {};
+    ASSERT_NE(0u, VirtualQuery(self, &region, sizeof(region)));
+    EXPECT_FALSE(HasCertificateTable(self, region.RegionSize));
 }
 
 struct LineCase {
