@@ -7,12 +7,18 @@
 // comes from ROUNDS runs interleaved with its comparison and is printed as min, median and max
 // in Markdown table rows, followed by the targets, each met or not (medians compared), how the
 // first splash frame is seen, and start to application step by step. When launcher-nsis.exe
-// is missing, its rows say so, with the reason given.
+// is missing, its rows say so, with the reason given. With signed-start.exe and
+// signed-setup.exe (signed with one key) on the drive, it also times the signature check that
+// the installing launcher makes; `bench --signature LAUNCHER INSTALLER FIGURE_FILE` is one such
+// check in a fresh process.
 #include "common/ModuleInstance.h"
 #include "common/SelectedObject.h"
 #include "common/UniqueHandle.h"
 #include "config/ConfigValues.h"
 #include "config/InstalledApp.h"
+#include "launch/FileSignature.h"
+#include "launch/InstallerSignatureCheck.h"
+#include "launch/SignatureRule.h"
 #include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
 
@@ -752,10 +758,98 @@ void PrintBytesRead(const std::wstring& drive)
     std::printf("| together | %llu |\n\n", total);
 }
 
+// --- the installer's signature ----------------------------------------------------------
+
+// One check as the installing launcher makes it, in this fresh process, so that loading the
+// trust provider's DLLs counts: the launcher's headers (start.exe looks at its own in memory,
+// here they are read from its file), then for a signed launcher its signature and the
+// installer's, and their keys compared. Milliseconds; -1 when a signed installer is refused.
+double CheckSignaturesOnce(const std::wstring& launcherPath, const std::wstring& installerPath)
+{
+    const LARGE_INTEGER start = Now();
+    const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
+    BYTE headers[4096] = {};
+    DWORD read = 0;
+    ReadFile(launcherFile.get(), headers, sizeof(headers), &read, nullptr);
+    if (!HasCertificateTable(headers, read)) {
+        return Milliseconds(start, Now());
+    }
+    SetFilePointer(launcherFile.get(), 0, nullptr, FILE_BEGIN);
+    const SignatureFacts launcher = ReadFileSignature(launcherPath, launcherFile.get());
+    if (JudgeLauncherSigning(launcher) == LauncherSigning::Signed) {
+        const UniqueHandle<FileHandleTraits> installerFile = OpenForVerifying(installerPath);
+        const SignatureFacts installer = ReadFileSignature(installerPath, installerFile.get());
+        if (JudgeInstallerSigning(launcher, installer) != InstallerSigning::SameKey) {
+            return -1;
+        }
+    }
+    return Milliseconds(start, Now());
+}
+
+// Each round a fresh process of this program makes one check and writes its figure to a file.
+Runs SignatureRuns(const std::wstring& launcher, const std::wstring& installer, const std::wstring& figureFile)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    Runs runs;
+    for (int round = 0; round < ROUNDS; ++round) {
+        DeleteFileW(figureFile.c_str());
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --signature \"" + launcher + L"\" \"" +
+                                   installer + L"\" \"" + figureFile + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION created = {};
+        if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+            break;
+        }
+        CloseHandle(created.hThread);
+        const UniqueKernelHandle process(created.hProcess);
+        WaitForSingleObject(process.get(), INFINITE);
+        double value = -1;
+        if (FILE* figure = _wfopen(figureFile.c_str(), L"r")) {
+            if (std::fscanf(figure, "%lf", &value) != 1) {
+                value = -1;
+            }
+            std::fclose(figure);
+        }
+        AddIfMeasured(runs, value);
+    }
+    DeleteFileW(figureFile.c_str());
+    return runs;
+}
+
+void BenchSignature(const std::wstring& drive)
+{
+    const std::wstring figureFile = drive + L"signature-figure.txt";
+    const Runs unsignedRuns = SignatureRuns(drive + L"start.exe", drive + L"setup.exe", figureFile);
+    const Runs signedRuns = SignatureRuns(drive + L"signed-start.exe", drive + L"signed-setup.exe", figureFile);
+    const char* const unsignedRow = "signature check before the installer: unsigned `start.exe` (its headers only)";
+    const char* const signedRow = "signature check before the installer: signed `start.exe` and its installer";
+    if (unsignedRuns.Empty()) {
+        PrintNotMeasured(unsignedRow, "the check did not run");
+    } else {
+        PrintRow(unsignedRow, unsignedRuns, "ms", 1);
+    }
+    if (signedRuns.Empty()) {
+        PrintNotMeasured(signedRow, "the signed files are missing or do not verify");
+    } else {
+        PrintRow(signedRow, signedRuns, "ms", 1);
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 5 && std::wstring(argv[1]) == L"--signature") {
+        FILE* figure = _wfopen(argv[4], L"w");
+        if (figure == nullptr) {
+            return 1;
+        }
+        std::fprintf(figure, "%.3f\n", CheckSignaturesOnce(argv[2], argv[3]));
+        std::fclose(figure);
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench DRIVE APPLOG [NSIS_ABSENT_REASON]\n");
         return 2;
@@ -765,6 +859,7 @@ int wmain(int argc, wchar_t** argv)
     StartSteps startSteps;
     BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps);
     BenchPaint();
+    BenchSignature(argv[1]);
     std::printf("\n| Target (medians of one run) | value | target | |\n|---|---|---|---|\n");
     for (const std::string& row : targets) {
         std::printf("%s\n", row.c_str());

@@ -4,6 +4,8 @@
 #include "launch/WindowsVersion.h"
 
 #include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
 #include <ole2.h>
 #include <setupapi.h>
 #include <shellapi.h>
@@ -25,7 +27,15 @@
     X(L"setupapi.dll", SetupDiDestroyDeviceInfoList, 4, FALSE)                   \
     X(L"setupapi.dll", CM_Get_Parent, 12, CR_FAILURE)                            \
     X(L"setupapi.dll", CM_Get_Device_IDW, 16, CR_FAILURE)                        \
-    X(L"psapi.dll", GetModuleFileNameExW, 16, DWORD(0))
+    X(L"psapi.dll", GetModuleFileNameExW, 16, DWORD(0))                          \
+    X(L"wintrust.dll", WinVerifyTrust, 12, LONG(TRUST_E_PROVIDER_UNKNOWN))       \
+    X(L"wintrust.dll", WTHelperProvDataFromStateData, 4, NO_PROVIDER_DATA)       \
+    X(L"wintrust.dll", WTHelperGetProvSignerFromChain, 16, NO_SIGNER)            \
+    X(L"wintrust.dll", WTHelperGetProvCertFromChain, 8, NO_CERTIFICATE)
+
+#define NO_PROVIDER_DATA static_cast<CRYPT_PROVIDER_DATA*>(nullptr)
+#define NO_SIGNER static_cast<CRYPT_PROVIDER_SGNR*>(nullptr)
+#define NO_CERTIFICATE static_cast<CRYPT_PROVIDER_CERT*>(nullptr)
 
 namespace {
 
@@ -35,6 +45,19 @@ const wchar_t* const LOADED_ON_DEMAND_BY_SYSTEM_DLLS[] = {
     L"uxtheme.dll", L"userenv.dll", L"setupapi.dll", L"apphelp.dll", L"propsys.dll",
     L"dwmapi.dll",  L"cryptbase.dll", L"oleacc.dll", L"clbcatq.dll", L"version.dll",
 };
+
+// The same for the DLLs that the trust provider loads when it verifies a signature (the
+// subject interface packages of programs and of Windows Installer packages, the
+// cryptographic providers), loaded only once a signature is verified.
+const wchar_t* const LOADED_ON_DEMAND_BY_TRUST[] = {
+    L"crypt32.dll", L"msasn1.dll", L"cryptnet.dll", L"cryptsp.dll", L"rsaenh.dll", L"bcrypt.dll",
+    L"ncrypt.dll",  L"mssip32.dll", L"msisip.dll", L"imagehlp.dll", L"sxs.dll",
+};
+
+// Whether later loads by bare name search the system folder only (SetDefaultDllDirectories).
+bool searchRestricted = false;
+// Whether the trust provider's DLLs are loaded already (the worker thread alone binds them).
+bool trustDllsLoaded = false;
 
 std::wstring SystemFolderPath(const wchar_t* fileName)
 {
@@ -59,6 +82,12 @@ HMODULE LoadFromSystemFolder(const wchar_t* fileName)
 // file prevents. The last error then tells why.
 void* BindSystemFunction(const wchar_t* dll, const char* name, void** slot)
 {
+    if (!searchRestricted && !trustDllsLoaded && std::wstring(dll) == L"wintrust.dll") {
+        trustDllsLoaded = true;
+        for (const wchar_t* onDemand : LOADED_ON_DEMAND_BY_TRUST) {
+            LoadFromSystemFolder(onDemand);
+        }
+    }
     const HMODULE module = LoadFromSystemFolder(dll);
     void* function = module != nullptr ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
     if (function == nullptr) {
@@ -141,6 +170,7 @@ void RestrictDllSearchToSystemFolder()
                                                     GetProcAddress(kernel, "SetDefaultDllDirectories")))
                                               : nullptr;
     if (!IsWindowsVista() && setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        searchRestricted = true;
         return;
     }
     // The current folder leaves the search; the launcher's own folder cannot be taken out.

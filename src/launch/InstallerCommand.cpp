@@ -6,6 +6,7 @@
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
 #include "launch/InstallationJob.h"
+#include "launch/InstallerSignatureCheck.h"
 #include "launch/ProcessLauncher.h"
 #include "launch/WindowsVersion.h"
 
@@ -30,6 +31,13 @@ InstallerRun InstallerCommand::Run()
         InstallerRun none;
         none.report.error = ERROR_FILE_NOT_FOUND;
         return none;
+    }
+    // Lives until the installation has ended: the verified file stays unwritable until then.
+    InstallerSignatureCheck signature(installer.GetPath());
+    if (!signature.AllowsInstaller()) {
+        InstallerRun refused;
+        refused.report.error = signature.GetRefusal();
+        return refused;
     }
     const std::wstring parameters = config.GetCmdParam();
 

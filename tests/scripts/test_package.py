@@ -38,18 +38,19 @@ class Package(unittest.TestCase):
 
     def test_installer_goes_under_its_cmdname_and_the_programs_are_signed(self):
         config = SAMPLE.replace("CmdName=setup.exe", "CmdName=Driver\\setup.exe")
+        # A program that can carry a signature: the signed launcher runs only a signed installer.
+        shutil.copy(BUILD / "tests" / "signatures" / "unsigned.exe", self.installer)
         result, dist = self.package("--installer", self.installer, "--sign", SIGNED / "test.pfx",
                                     "--password-file", SIGNED / "password", config=config)
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         self.assertIn("All well.", result.stdout)
-        self.assertEqual(self.installer.read_bytes(), (dist / "drive" / "Driver" / "setup.exe").read_bytes())
         # ASCII: read alike in every code page; the name is AppName's.
         self.assertEqual(b"[autorun]\r\nopen=start.exe\r\nicon=start.exe,0\r\nlabel=Vexmor Plurivo Tolva\r\n"
                          b"action=Start the camera software\r\n", (dist / "drive" / "autorun.inf").read_bytes())
         with zipfile.ZipFile(dist / "tolva-camera-drive.zip") as archive:
             self.assertEqual(["Driver/setup.exe", "TolvaDevice.Inf", "autorun.inf", "start.exe"],
                              sorted(archive.namelist()))
-        for program in (dist / "drive" / "start.exe", dist / "checkdrive.exe"):
+        for program in (dist / "drive" / "start.exe", dist / "checkdrive.exe", dist / "drive" / "Driver" / "setup.exe"):
             verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "cert.pem", "-in", program],
                                     capture_output=True, text=True)
             self.assertIn("Signature verification: ok", verify.stdout, program)

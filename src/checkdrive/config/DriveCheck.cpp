@@ -4,6 +4,7 @@
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
+#include "checkdrive/signature/SignatureCheck.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniScan.h"
 #include "checkdrive/text/TextEncoding.h"
@@ -129,6 +130,7 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     report.findings = std::move(autorun.findings);
     const std::wstring folder = root + autorun.launcherFolder;
     CheckLauncher(folder, report.findings);
+    CheckDotLocal(folder, report.findings);
 
     const std::wstring configPath = ConfigFilePath(folder);
     const DriveFile file(configPath, CONFIG_SIZE_LIMIT);
@@ -168,9 +170,12 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
         report.findings.push_back(std::move(finding));
     }
     const ConfigReading reading = ReadConfiguration(configPath);
-    for (Finding& finding : ValueFindings(reading, lines, LookForInstaller(folder, reading.cmdName))) {
+    const InstallerFile installer = LookForInstaller(folder, reading.cmdName);
+    for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
     }
+    CheckSignatures(folder, installer == InstallerFile::File ? folder + reading.cmdName : std::wstring(), reading,
+                    report.findings);
     report.boxes = BoxLines(reading);
     return report;
 }

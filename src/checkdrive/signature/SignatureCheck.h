@@ -1,0 +1,17 @@
+#pragma once
+
+#include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/Finding.h"
+
+#include <string>
+#include <vector>
+
+// A file or folder NAME.local beside the launcher (folder ends in a backslash): Windows' loader
+// would take the launcher's Common Controls from it, so the launcher refuses to run.
+void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings);
+
+// The signatures of start.exe and of the installer (installerPath empty when the drive holds
+// none), read and judged by the launcher's own code: a signed launcher runs only an installer
+// signed with its key, and tells the owner of a refusal only through [InstallError].
+void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
+                     std::vector<Finding>& findings);

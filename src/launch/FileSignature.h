@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/UniqueHandle.h"
+#include "launch/SignatureRule.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <string>
+
+// A file opened for reading with read sharing only: while it is open nobody can write,
+// rename or delete it, so that what was verified is what is run.
+UniqueHandle<FileHandleTraits> OpenForVerifying(const std::wstring& path);
+
+// The Authenticode signature of the file, read through the open handle: no user interface,
+// no revocation check, and on Vista and later no network at all (XP knows no such flag), so
+// that an offline PC never waits. A file that cannot be read gives its error as the verdict.
+SignatureFacts ReadFileSignature(const std::wstring& path, HANDLE file);
+
+// The trust call that ReadFileSignature makes: WinVerifyTrust. Wine's trust provider answers
+// 0 where Windows answers CERT_E_UNTRUSTEDROOT (a root the PC does not trust) or
+// CERT_E_EXPIRED, and does not check the digest of a Windows Installer package at all: tests
+// put a function here that calls the real one and answers as Windows does.
+extern decltype(&::WinVerifyTrust) VerifyTrustForSignature;

@@ -1,0 +1,97 @@
+#include "launch/InstallerSignatureCheck.h"
+
+#include "common/ModuleInstance.h"
+#include "common/RunLine.h"
+#include "launch/FileSignature.h"
+#include "launch/SignatureRule.h"
+
+#include <vector>
+
+// "Windows cannot verify the digital signature for this file."
+#ifndef ERROR_INVALID_IMAGE_HASH
+#define ERROR_INVALID_IMAGE_HASH 577L
+#endif
+
+std::wstring LauncherPath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(ModuleInstance, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return std::wstring();
+        }
+        if (length < buffer.size() - 1) {
+            return std::wstring(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+InstallerSignatureCheck::InstallerSignatureCheck(const std::wstring& installerPath) : path(installerPath) {}
+
+bool HasCertificateTable(const BYTE* headers, std::size_t size)
+{
+    if (size < sizeof(IMAGE_DOS_HEADER)) {
+        return false;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers);
+    const std::size_t ntOffset = static_cast<std::size_t>(dos->e_lfanew);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 || ntOffset > size ||
+        size - ntOffset < sizeof(IMAGE_NT_HEADERS64)) {
+        return false;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(headers + ntOffset);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) {
+        return false;
+    }
+    if (nt->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        const auto* nt64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(headers + ntOffset);
+        return nt64->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_SECURITY &&
+               nt64->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
+    }
+    return nt->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_SECURITY &&
+           nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
+}
+
+bool InstallerSignatureCheck::AllowsInstaller()
+{
+    // The launcher's own headers, as Windows loaded them: an unsigned launcher runs its
+    // installer as it is, without loading the trust provider at all.
+    const BYTE* const image = reinterpret_cast<const BYTE*>(ModuleInstance);
+    MEMORY_BASIC_INFORMATION region = {};
+    if (image == nullptr || VirtualQuery(image, &region, sizeof(region)) == 0 ||
+        !HasCertificateTable(image, region.RegionSize)) {
+        return true;
+    }
+    const std::wstring launcherPath = LauncherPath();
+    const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
+    SignatureFacts launcher;
+    if (launcherFile) {
+        launcher = ReadFileSignature(launcherPath, launcherFile.get());
+    } else {
+        launcher.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+    }
+    switch (JudgeLauncherSigning(launcher)) {
+    case LauncherSigning::Unsigned:
+        return true;
+    case LauncherSigning::Unreadable:
+        WriteRunLine(UnreadableLauncherLine(launcher.verdict));
+        return true;
+    case LauncherSigning::Signed:
+        break;
+    }
+    installer = OpenForVerifying(path);
+    if (!installer) {
+        // Nothing that cannot be held open is run: the installer counts as not started.
+        refusal = GetLastError();
+        return false;
+    }
+    const SignatureFacts facts = ReadFileSignature(path, installer.get());
+    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+    if (signing == InstallerSigning::SameKey) {
+        return true;
+    }
+    WriteRunLine(RefusedInstallerLine(signing, path, facts.verdict));
+    refusal = ERROR_INVALID_IMAGE_HASH;
+    return false;
+}

@@ -1,0 +1,281 @@
+// The rule by which a signed launcher runs only an installer signed with its own key, on real
+// files signed at build time with throwaway keys (tests/scripts/make-signature-fixtures), read
+// by the launcher's own code through Windows' trust provider.
+#include "launch/FileSignature.h"
+#include "launch/InstallerSignatureCheck.h"
+#include "launch/SignatureRule.h"
+
+#include "SeamReplaced.h"
+
+#include <gtest/gtest.h>
+
+#include <softpub.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring FixturePath(const std::wstring& name)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring self = path;
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"signatures\\" + name;
+}
+
+// What Windows answers where Wine's provider answers otherwise, by file name; files not named
+// here get Wine's own answer.
+std::map<std::wstring, LONG> windowsVerdicts;
+
+LONG WINAPI VerifyAsWindows(HWND window, GUID* action, LPVOID data)
+{
+    // The real call always: it leaves the state from which the signer's key is read.
+    const LONG verdict = WinVerifyTrust(window, action, data);
+    const auto* trust = static_cast<WINTRUST_DATA*>(data);
+    if (trust->dwStateAction != WTD_STATEACTION_VERIFY) {
+        return verdict;
+    }
+    const std::wstring path = trust->pFile->pcwszFilePath;
+    const auto injected = windowsVerdicts.find(path.substr(path.find_last_of(L'\\') + 1));
+    return injected != windowsVerdicts.end() ? injected->second : verdict;
+}
+
+SignatureFacts Read(const std::wstring& name)
+{
+    const std::wstring path = FixturePath(name);
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
+    EXPECT_TRUE(file) << "missing fixture " << std::string(name.begin(), name.end());
+    return ReadFileSignature(path, file.get());
+}
+
+// No verdict to inject: Wine answers as Windows does.
+const LONG AS_WINE = 1;
+
+struct RuleCase {
+    const char* name;
+    const wchar_t* launcher;
+    const wchar_t* installer;
+    // Windows' answer for the installer, where Wine's differs (then Wine's is 0), or AS_WINE.
+    LONG windowsVerdict;
+    // The launcher's own answer as Windows gives it, or AS_WINE.
+    LONG windowsLauncherVerdict;
+    LauncherSigning launcherSigning;
+    InstallerSigning installerSigning;
+};
+
+// Windows' answers: CERT_E_UNTRUSTEDROOT where the PC does not trust the self-signed root
+// (Wine: 0), CERT_E_EXPIRED for a certificate expired without a time stamp (Wine: 0),
+// TRUST_E_BAD_DIGEST for a package changed after signing (Wine does not check a package's
+// digest: 0). What Wine checks for real: a program's digest, no signature, and the keys.
+const RuleCase RULE_CASES[] = {
+    {"LauncherUnsigned", L"unsigned.exe", L"b.exe", AS_WINE, AS_WINE, LauncherSigning::Unsigned,
+     InstallerSigning::OtherKey},
+    {"SameKeyTrustedRoot", L"a.exe", L"a.exe", AS_WINE, AS_WINE, LauncherSigning::Signed, InstallerSigning::SameKey},
+    {"SameKeyUntrustedRoot", L"a.exe", L"a.exe", CERT_E_UNTRUSTEDROOT, CERT_E_UNTRUSTEDROOT, LauncherSigning::Signed,
+     InstallerSigning::SameKey},
+    {"RenewedCertificate", L"a.exe", L"a-renewed.exe", CERT_E_UNTRUSTEDROOT, CERT_E_UNTRUSTEDROOT,
+     LauncherSigning::Signed, InstallerSigning::SameKey},
+    {"ExpiredCertificate", L"a.exe", L"a-expired.exe", CERT_E_EXPIRED, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::SameKey},
+    {"LauncherExpiredCertificate", L"a-expired.exe", L"a.exe", AS_WINE, CERT_E_EXPIRED, LauncherSigning::Signed,
+     InstallerSigning::SameKey},
+    {"InstallerUnsigned", L"a.exe", L"unsigned.exe", AS_WINE, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::NotSigned},
+    {"OtherKey", L"a.exe", L"b.exe", AS_WINE, AS_WINE, LauncherSigning::Signed, InstallerSigning::OtherKey},
+    {"OtherKeyUntrustedRoot", L"a.exe", L"b.exe", CERT_E_UNTRUSTEDROOT, CERT_E_UNTRUSTEDROOT, LauncherSigning::Signed,
+     InstallerSigning::OtherKey},
+    {"ByteChanged", L"a.exe", L"a-changed.exe", AS_WINE, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::DoesNotVerify},
+    {"PackageSameKey", L"a.exe", L"a.msi", CERT_E_UNTRUSTEDROOT, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::SameKey},
+    {"PackageRenewedCertificate", L"a.exe", L"a-renewed.msi", AS_WINE, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::SameKey},
+    {"PackageUnsigned", L"a.exe", L"unsigned.msi", AS_WINE, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::NotSigned},
+    {"PackageOtherKey", L"a.exe", L"b.msi", AS_WINE, AS_WINE, LauncherSigning::Signed, InstallerSigning::OtherKey},
+    {"PackageByteChanged", L"a.exe", L"a-changed.msi", TRUST_E_BAD_DIGEST, AS_WINE, LauncherSigning::Signed,
+     InstallerSigning::DoesNotVerify},
+    // Windows XP without SHA-2 support cannot read the launcher's SHA-256 signature.
+    {"LauncherUnreadable", L"a.exe", L"unsigned.exe", AS_WINE, NTE_BAD_ALGID, LauncherSigning::Unreadable,
+     InstallerSigning::NotSigned},
+    {"LauncherChanged", L"a-changed.exe", L"a.exe", AS_WINE, AS_WINE, LauncherSigning::Unreadable,
+     InstallerSigning::SameKey},
+};
+
+class SignatureRule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(SignatureRule, DecidesByIntegrityAndKey)
+{
+    const RuleCase& c = GetParam();
+    const SeamReplaced<decltype(VerifyTrustForSignature)> seam(VerifyTrustForSignature, &VerifyAsWindows);
+    windowsVerdicts.clear();
+    // The launcher and the installer may be the same file: the launcher's answer is read first.
+    if (c.windowsLauncherVerdict != AS_WINE) {
+        windowsVerdicts[c.launcher] = c.windowsLauncherVerdict;
+    }
+    const SignatureFacts launcher = Read(c.launcher);
+    windowsVerdicts.clear();
+    if (c.windowsVerdict != AS_WINE) {
+        windowsVerdicts[c.installer] = c.windowsVerdict;
+    }
+    const SignatureFacts installer = Read(c.installer);
+    windowsVerdicts.clear();
+
+    EXPECT_EQ(c.launcherSigning, JudgeLauncherSigning(launcher)) << HexCode(launcher.verdict).c_str();
+    if (c.launcherSigning == LauncherSigning::Signed) {
+        EXPECT_EQ(c.installerSigning, JudgeInstallerSigning(launcher, installer)) << HexCode(installer.verdict).c_str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignatureRule, ::testing::ValuesIn(RULE_CASES),
+                         [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+// What Wine's own provider answers for what it does check, and that the key is read from the
+// signer's certificate, not from its thumbprint: a renewed certificate gives the same key.
+TEST(FileSignature, ReadsVerdictAndSignerKey)
+{
+    const SignatureFacts a = Read(L"a.exe");
+    const SignatureFacts renewed = Read(L"a-renewed.exe");
+    const SignatureFacts b = Read(L"b.exe");
+    EXPECT_FALSE(a.publicKey.empty());
+    EXPECT_EQ(a.publicKey, renewed.publicKey);
+    EXPECT_NE(a.publicKey, b.publicKey);
+    EXPECT_EQ(a.publicKey, Read(L"a.msi").publicKey);
+    EXPECT_EQ(TRUST_E_NOSIGNATURE, Read(L"unsigned.exe").verdict);
+    EXPECT_EQ(TRUST_E_NOSIGNATURE, Read(L"unsigned.msi").verdict);
+    EXPECT_EQ(TRUST_E_BAD_DIGEST, Read(L"a-changed.exe").verdict);
+}
+
+// A file of another kind (a batch file named as installer) counts as not signed.
+TEST(FileSignature, FileThatCannotBeSignedCountsAsUnsigned)
+{
+    const SignatureFacts key = Read(L"a.exe");
+    const SignatureFacts text = Read(L"a.pem");
+    EXPECT_EQ(InstallerSigning::NotSigned, JudgeInstallerSigning(key, text)) << HexCode(text.verdict).c_str();
+}
+
+// While the launcher holds the installer, nobody can change, rename or delete it; others may
+// still read it (Windows' loader, the installer reading itself).
+TEST(FileSignature, OpenFileCannotBeSwapped)
+{
+    const std::wstring path = FixturePath(L"a.exe");
+    const UniqueHandle<FileHandleTraits> held = OpenForVerifying(path);
+    ASSERT_TRUE(held);
+    const UniqueHandle<FileHandleTraits> writer(
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    const std::wstring moved = FixturePath(L"a-moved.exe");
+    EXPECT_FALSE(MoveFileW(path.c_str(), moved.c_str()));
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    const UniqueHandle<FileHandleTraits> reader(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(reader);
+}
+
+// What the launcher asks of the trust provider, seen through the seam: none of it can be
+// seen in Wine's answers (Wine never goes online and shows no dialogs).
+std::vector<WINTRUST_DATA> calls;
+std::vector<HANDLE> files;
+
+LONG WINAPI RecordCall(HWND window, GUID* action, LPVOID data)
+{
+    EXPECT_EQ(INVALID_HANDLE_VALUE, static_cast<HANDLE>(window));
+    const GUID verify = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    EXPECT_TRUE(IsEqualGUID(verify, *action));
+    const auto* trust = static_cast<WINTRUST_DATA*>(data);
+    calls.push_back(*trust);
+    files.push_back(trust->pFile->hFile);
+    return WinVerifyTrust(window, action, data);
+}
+
+TEST(FileSignature, AsksOfflineWithoutUserAndClosesItsState)
+{
+    const SeamReplaced<decltype(VerifyTrustForSignature)> seam(VerifyTrustForSignature, &RecordCall);
+    calls.clear();
+    files.clear();
+    const std::wstring path = FixturePath(L"a.exe");
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
+    ReadFileSignature(path, file.get());
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(static_cast<DWORD>(WTD_STATEACTION_VERIFY), calls[0].dwStateAction);
+    EXPECT_EQ(static_cast<DWORD>(WTD_STATEACTION_CLOSE), calls[1].dwStateAction);
+    EXPECT_EQ(file.get(), files[0]) << "verified through the handle that is held";
+    EXPECT_EQ(static_cast<DWORD>(WTD_UI_NONE), calls[0].dwUIChoice);
+    EXPECT_EQ(static_cast<DWORD>(WTD_REVOKE_NONE), calls[0].fdwRevocationChecks);
+    EXPECT_EQ(static_cast<DWORD>(WTD_CHOICE_FILE), calls[0].dwUnionChoice);
+    // Wine reports a Windows after XP, where the flag exists.
+    EXPECT_EQ(static_cast<DWORD>(WTD_CACHE_ONLY_URL_RETRIEVAL), calls[0].dwProvFlags);
+}
+
+std::vector<BYTE> FirstBytes(const std::wstring& name, DWORD count)
+{
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(FixturePath(name));
+    std::vector<BYTE> bytes(count);
+    DWORD read = 0;
+    ReadFile(file.get(), bytes.data(), count, &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+// The look at the launcher's own headers that spares an unsigned launcher the trust provider:
+// it must see every signed program, and no signature where there is none.
+TEST(CertificateTable, ListedInTheHeadersOfSignedProgramsOnly)
+{
+    for (const wchar_t* name : {L"a.exe", L"a-renewed.exe", L"b.exe", L"a-changed.exe"}) {
+        const std::vector<BYTE> headers = FirstBytes(name, 4096);
+        EXPECT_TRUE(HasCertificateTable(headers.data(), headers.size())) << std::string(name, name + wcslen(name));
+    }
+    for (const wchar_t* name : {L"unsigned.exe", L"a.msi", L"a.pem"}) {
+        const std::vector<BYTE> headers = FirstBytes(name, 4096);
+        EXPECT_FALSE(HasCertificateTable(headers.data(), headers.size())) << std::string(name, name + wcslen(name));
+    }
+    // Cut short: the headers are not read past what was given.
+    const std::vector<BYTE> signedHeaders = FirstBytes(L"a.exe", 4096);
+    EXPECT_FALSE(HasCertificateTable(signedHeaders.data(), 64));
+    // This test program, as Windows loaded it.
+    const auto* self = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+    MEMORY_BASIC_INFORMATION region = {};
+    ASSERT_NE(0u, VirtualQuery(self, &region, sizeof(region)));
+    EXPECT_FALSE(HasCertificateTable(self, region.RegionSize));
+}
+
+struct LineCase {
+    const char* name;
+    InstallerSigning signing;
+    LONG verdict;
+    const wchar_t* line;
+};
+
+const LineCase LINE_CASES[] = {
+    {"NotSigned", InstallerSigning::NotSigned, TRUST_E_NOSIGNATURE,
+     L"start.exe: the installer E:\\setup.exe is not signed: it is not run\n"},
+    {"DoesNotVerify", InstallerSigning::DoesNotVerify, TRUST_E_BAD_DIGEST,
+     L"start.exe: the installer E:\\setup.exe does not match its signature, error 0x80096010: it is not run\n"},
+    {"OtherKey", InstallerSigning::OtherKey, 0,
+     L"start.exe: the installer E:\\setup.exe is signed with another key than start.exe: it is not run\n"},
+    {"SameKey", InstallerSigning::SameKey, 0, L""},
+};
+
+class RefusedLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(RefusedLine, SaysWhy)
+{
+    const LineCase& c = GetParam();
+    EXPECT_EQ(c.line, RefusedInstallerLine(c.signing, L"E:\\setup.exe", c.verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedLine, ::testing::ValuesIn(LINE_CASES),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(SignatureLines, UnreadableLauncherNamesTheCode)
+{
+    EXPECT_EQ(L"start.exe: its own signature cannot be confirmed on this Windows, error 0x80090008: the installer "
+              L"is run without checking its signature\n",
+              UnreadableLauncherLine(NTE_BAD_ALGID));
+}
+
+} // namespace
