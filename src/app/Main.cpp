@@ -1,6 +1,7 @@
 #include "app/DeviceGate.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
+#include "app/RunLogSetup.h"
 #include "app/SystemDlls.h"
 #include "common/ModuleInstance.h"
 #include "common/WaitCursor.h"
@@ -9,17 +10,25 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    HoldRunLines();
     RestrictDllSearchToSystemFolder();
     LoadCommonControlsOnWindowsXp();
     OleInitialize(nullptr);
     ModuleInstance = instance;
 
-    if (!IsAlreadyRunning() && CheckDevice()) {
+    // A second copy keeps no log: a burst of starts would push the first one's out of the newest.
+    const bool onlyCopy = !IsAlreadyRunning();
+    if (onlyCopy) {
+        OpenRunLog();
+    }
+    if (onlyCopy && CheckDevice()) {
         WaitCursor waitCursor;
         LaunchOrInstall(showCommand);
     }
 
+    const int exitCode = 0;
+    EndRunLog(exitCode);
     InstanceMutex.reset();
     OleUninitialize();
-    return 0;
+    return exitCode;
 }

@@ -36,13 +36,17 @@ bool IsMissingFileError(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-std::wstring LookUpAppPath(std::wstring* stalePath)
+std::wstring LookUpAppPath(std::wstring* stalePath, AppPathFacts* facts)
 {
     // One character more than the size given, so stored data without a terminator still ends.
     wchar_t stored[MAX_PATH + 1] = {};
     DWORD type = REG_NONE;
     ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", stored, APP_PATH_BYTES, &type);
     std::wstring path = stored;
+    if (facts != nullptr) {
+        facts->type = type;
+        facts->stored = stored;
+    }
     if (type == REG_EXPAND_SZ && !path.empty()) {
         // Installers write "%ProgramFiles%\..." this way; the expanded path keeps the limit.
         wchar_t expanded[MAX_PATH + 1] = {};
@@ -59,13 +63,34 @@ std::wstring LookUpAppPath(std::wstring* stalePath)
     return path;
 }
 
+std::wstring AppPathLine(const AppPathFacts& facts, const std::wstring& path, const std::wstring& stale)
+{
+    // A 32-bit program reads the 32-bit view of HKLM\Software on 64-bit Windows.
+    std::wstring line = L"start.exe: HKLM\\" + std::wstring(APP_REGISTRY_KEY) + L" " + APP_REGISTRY_VALUE +
+                        (sizeof(void*) == 8 ? L" (64-bit view)" : L" (32-bit view)");
+    if (facts.type == REG_NONE) {
+        return line + L" is missing: the software is not installed\n";
+    }
+    line += facts.type == REG_EXPAND_SZ ? L" is REG_EXPAND_SZ \"" : L" is REG_SZ \"";
+    line += facts.stored + L"\"";
+    if (facts.type == REG_EXPAND_SZ) {
+        line += L", expanded \"" + (path.empty() ? stale : path) + L"\"";
+    }
+    if (!stale.empty()) {
+        return line + L": its file is missing: the software counts as not installed\n";
+    }
+    return line + (path.empty() ? L": no path: the software is not installed\n" : L": installed\n");
+}
+
 bool InstalledApp::IsInstalled()
 {
     if (!appPath.empty()) {
         return true;
     }
     std::wstring stale;
-    appPath = LookUpAppPath(&stale);
+    AppPathFacts facts;
+    appPath = LookUpAppPath(&stale, &facts);
+    WriteRunLine(AppPathLine(facts, appPath, stale));
     if (!stale.empty() && !staleTold) {
         staleTold = true;
         WriteRunLine(L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n");

@@ -29,10 +29,21 @@ private:
 extern const wchar_t* const APP_REGISTRY_KEY;
 extern const wchar_t* const APP_REGISTRY_VALUE;
 
+// What a look at the registry found: the value's type (REG_NONE when there is none that counts)
+// and its text as stored.
+struct AppPathFacts {
+    DWORD type = REG_NONE;
+    std::wstring stored;
+};
+
 // The application's path as the registry stores it now: a REG_SZ value, or a REG_EXPAND_SZ
 // value with its environment variables expanded, each at most MAX_PATH characters. Empty when
 // there is none, and when it names a file that is missing; that path is then put in *stalePath.
-std::wstring LookUpAppPath(std::wstring* stalePath = nullptr);
+std::wstring LookUpAppPath(std::wstring* stalePath = nullptr, AppPathFacts* facts = nullptr);
+
+// The line for support of one look: where, what was stored and how it was taken; path is what
+// the lookup gave, stale the path whose file is missing.
+std::wstring AppPathLine(const AppPathFacts& facts, const std::wstring& path, const std::wstring& stale);
 
 // Whether the error of a failed look at a file says that the file is not there. Other failures
 // (a drive that is not ready, a network path, access denied) say nothing of the file.

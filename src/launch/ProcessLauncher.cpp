@@ -2,7 +2,9 @@
 
 #include "common/UniqueHandle.h"
 #include "launch/FilePath.h"
+#include "common/RunLine.h"
 #include "launch/InstallationJob.h"
+#include "launch/LaunchLines.h"
 #include "launch/PathText.h"
 
 #include <vector>
@@ -104,6 +106,10 @@ bool ProcessLauncher::LaunchWithCreateProcess()
 
 void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
 {
+    if (job != nullptr) {
+        WriteRunLine(JobLine(adopted, GetLastError()));
+    }
+    const DWORD waitStart = GetTickCount();
     if (adopted) {
         const InstallationEnd end = job->WaitForEnd(process);
         report.wholeTreeWatched = end.watched;
@@ -120,4 +126,5 @@ void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
         report.exitCodeKnown = true;
         report.exitCode = exitCode;
     }
+    WriteRunLine(WaitEndLine(report, adopted, GetTickCount() - waitStart));
 }
