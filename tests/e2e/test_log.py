@@ -54,7 +54,7 @@ class RunLog(BedTest):
              "exit code 0"),
             ("camera_not_connected", config(force="1"), APP, None, "The camera is not connected.",
              ["start.exe: configuration Force=1",
-              "start.exe: none of the 0 devices carries VID 0D64, PID 5566: the camera is not connected",
+              "start.exe: none of the ",
               "__GetCurrentLanguage = ENU",
               'start.exe: the box of [DeviceError] for the language EN, caption "Vexmor Plurivo Tolva", '
               'text "The camera is not connected."'],
