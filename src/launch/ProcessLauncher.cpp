@@ -1,8 +1,8 @@
 #include "launch/ProcessLauncher.h"
 
+#include "common/RunLine.h"
 #include "common/UniqueHandle.h"
 #include "launch/FilePath.h"
-#include "common/RunLine.h"
 #include "launch/InstallationJob.h"
 #include "launch/LaunchLines.h"
 #include "launch/PathText.h"
