@@ -9,6 +9,7 @@
 // others each at the end of the one before.
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
+#include "app/RunLogSetup.h"
 #include "app/SystemDlls.h"
 #include "common/ModuleInstance.h"
 #include "common/UniqueHandle.h"
@@ -69,6 +70,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     StepClock clock;
     clock.Mark("process creation to the entry point (Wine starts the process, loads the program, runs the C runtime)",
                TAKES_STEP_TOO);
+    HoldRunLines();
     RestrictDllSearchToSystemFolder();
     clock.Mark("DLL search restricted to the system folder (`RestrictDllSearchToSystemFolder`)", LACKS_STEP);
     OleInitialize(nullptr);
@@ -78,6 +80,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool launched = false;
     if (!IsAlreadyRunning()) {
         clock.Mark("single-instance guard (`IsAlreadyRunning`)", LACKS_STEP);
+        OpenRunLog();
+        clock.Mark("the run's log opened (`OpenRunLog`: `Log`, the user's folder with shell32 bound at its first call, "
+                   "the file, the oldest removed, the header)",
+                   LACKS_STEP);
         // The device gate (CheckDevice) in its two parts; the error box has no place here.
         const LauncherConfig config;
         clock.Mark("configuration read (`LauncherConfig`: its path, `Force`, `PID`, `VID`)", LACKS_STEP);
@@ -91,13 +97,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             if (app.IsInstalled()) {
                 clock.Mark("registry lookup (`InstalledApp::IsInstalled`)", TAKES_STEP_TOO);
                 app.LaunchApp();
-                clock.Mark("launch through the shell (`InstalledApp::LaunchApp`, shell32 bound at its first call)",
-                           TAKES_STEP_TOO);
+                clock.Mark("launch through the shell (`InstalledApp::LaunchApp`)", TAKES_STEP_TOO);
+                EndRunLog(0);
+                clock.Mark("the run's last line, the log closed (`EndRunLog`)", LACKS_STEP);
                 launched = true;
             } else {
                 RunSplash(showCommand);
             }
         }
+    }
+    if (!launched) {
+        EndRunLog(0);
     }
     InstanceMutex.reset();
     OleUninitialize();

@@ -1,5 +1,7 @@
 #include "app/DeviceGate.h"
 
+#include "app/RunLines.h"
+#include "common/RunLine.h"
 #include "config/CurrentLanguage.h"
 #include "config/LauncherConfig.h"
 
@@ -10,9 +12,12 @@ bool CheckDevice()
     const LauncherConfig config;
     const bool attached = config.IsDeviceAttached();
     if (!attached) {
-        const std::wstring text = config.GetDeviceErrorText(GetCurrentLanguage());
+        const std::wstring language = GetCurrentLanguage();
+        const std::wstring text = config.GetDeviceErrorText(language);
         const std::wstring caption = config.GetAppName();
+        WriteRunLine(BoxLine(L"[DeviceError]", language, caption, text));
         MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR);
+        NoteRunOutcome(L"the camera is not connected");
     }
     return attached;
 }

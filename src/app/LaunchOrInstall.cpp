@@ -1,6 +1,8 @@
 #include "app/LaunchOrInstall.h"
 
+#include "app/RunLines.h"
 #include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "config/CurrentLanguage.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
@@ -15,9 +17,13 @@ namespace {
 void TellInstallationFailed()
 {
     const LauncherConfig config;
-    const std::wstring text = config.GetInstallErrorText(GetCurrentLanguage());
-    if (!text.empty()) {
+    const std::wstring language = GetCurrentLanguage();
+    const std::wstring text = config.GetInstallErrorText(language);
+    if (text.empty()) {
+        WriteRunLine(L"start.exe: [InstallError] has no text for the language " + language + L": no box\n");
+    } else {
         const std::wstring caption = config.GetAppName();
+        WriteRunLine(BoxLine(L"[InstallError]", language, caption, text));
         // The splash has closed, and Windows does not bring a background process's new window
         // to the front: without these flags the box would open behind the installer's last page
         // or another program, with only a flashing taskbar button to tell of it. A system-modal
@@ -44,6 +50,9 @@ void RunSplash(int showCommand)
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
     if (window == nullptr) {
+        WriteRunLine(L"start.exe: the splash window cannot be made, error " + DecimalText(GetLastError()) +
+                     L": nothing is installed\n");
+        NoteRunOutcome(L"the splash window could not be made");
         return;
     }
     ShowWindow(window, showCommand);
@@ -68,14 +77,18 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
         if (run.report.leftRunning != 0) {
             WriteRunLine(LeftRunningDebugLine(run.report.leftRunning));
         }
+        const bool installed = app.IsInstalled();
+        NoteRunOutcome(installed ? L"the installer installed the software"
+                                 : L"the installer ran, the software is still not installed");
         // Two copies of a camera program would fight for the camera.
-        if (app.IsInstalled() && IsRunningInSession(app.GetAppPath())) {
+        if (installed && IsRunningInSession(app.GetAppPath())) {
             WriteRunLine(L"start.exe: the installation started the application, which still runs: "
                          L"it is not started again\n");
+            NoteRunOutcome(L"the installation started the application");
         } else {
             app.LaunchApp();
         }
-        work->failureToTell = !app.IsInstalled() && IsFailureToTell(run);
+        work->failureToTell = !installed && IsFailureToTell(run);
     }
     work->splash->ReportWorkDone();
     return 0;

@@ -2,6 +2,7 @@
 #include "app/DotLocal.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
+#include "app/RunLogSetup.h"
 #include "app/SystemDlls.h"
 #include "common/ModuleInstance.h"
 #include "common/RunLine.h"
@@ -11,23 +12,32 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    // Before anything can load a side-by-side DLL: a box, Common Controls on XP, the shell.
+    // Before anything can load a side-by-side DLL: a box, Common Controls on XP, the shell. No
+    // log yet: the line goes to the debugger alone.
     const std::wstring dotLocal = FindDotLocal();
     if (!dotLocal.empty()) {
         WriteRunLine(DotLocalLine(dotLocal));
         return DOT_LOCAL_EXIT_CODE;
     }
+    HoldRunLines();
     RestrictDllSearchToSystemFolder();
     LoadCommonControlsOnWindowsXp();
     OleInitialize(nullptr);
     ModuleInstance = instance;
 
-    if (!IsAlreadyRunning() && CheckDevice()) {
+    // A second copy keeps no log: a burst of starts would push the first one's out of the newest.
+    const bool onlyCopy = !IsAlreadyRunning();
+    if (onlyCopy) {
+        OpenRunLog();
+    }
+    if (onlyCopy && CheckDevice()) {
         WaitCursor waitCursor;
         LaunchOrInstall(showCommand);
     }
 
+    const int exitCode = 0;
+    EndRunLog(exitCode);
     InstanceMutex.reset();
     OleUninitialize();
-    return 0;
+    return exitCode;
 }

@@ -9,6 +9,7 @@
 #include <ole2.h>
 #include <setupapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <cfgmgr32.h>
 #include <psapi.h>
 
@@ -21,6 +22,7 @@
     X(L"ole32.dll", OleInitialize, 4, E_FAIL)                                    \
     X(L"ole32.dll", OleUninitialize, 0, void())                                  \
     X(L"shell32.dll", ShellExecuteExW, 4, FALSE)                                 \
+    X(L"shell32.dll", SHGetFolderPathW, 20, E_FAIL)                              \
     X(L"setupapi.dll", SetupDiGetClassDevsW, 16, INVALID_HANDLE_VALUE)           \
     X(L"setupapi.dll", SetupDiEnumDeviceInterfaces, 20, FALSE)                   \
     X(L"setupapi.dll", SetupDiGetDeviceInterfaceDetailW, 24, FALSE)              \

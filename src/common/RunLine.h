@@ -7,3 +7,14 @@
 // written as given: most lines end in a line break, a device identifier has none.
 void WriteRunLine(const std::wstring& text);
 void WriteRunLine(const wchar_t* text);
+
+// Where each line goes besides the debugger output: the run's log, once the entry point has
+// started one (app/RunLogSetup.h). None at first: the tests and the drive checker keep none.
+using RunLineSink = void (*)(const wchar_t* text);
+void SetRunLineSink(RunLineSink sink);
+
+// What the run did, in a few words, for the run's last line: each step that decides the outcome
+// adds its words ("the application was started"), in the order of the run.
+void NoteRunOutcome(const wchar_t* words);
+// The words noted so far, joined by commas; empty when nothing was noted.
+std::wstring RunOutcome();

@@ -24,3 +24,23 @@ bool IsPathSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
 }
+
+std::wstring DecimalText(unsigned long value)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+std::wstring HexText(unsigned long value, int width)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), L"0123456789ABCDEF"[value % 16]);
+        value /= 16;
+    } while (value != 0 || static_cast<int>(digits.size()) < width);
+    return digits;
+}

@@ -16,3 +16,10 @@ std::wstring LoweredAscii(const std::wstring& text);
 
 // "\" or "/": Windows takes either between the parts of a path.
 bool IsPathSeparator(wchar_t c);
+
+// A number in decimal digits; written out by hand, as the runtime's formatting would add
+// imports to the launcher.
+std::wstring DecimalText(unsigned long value);
+
+// A number in upper-case hexadecimal digits, at least `width` of them.
+std::wstring HexText(unsigned long value, int width);

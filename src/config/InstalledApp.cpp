@@ -64,7 +64,7 @@ std::wstring With64BitFolders(const std::wstring& text)
 namespace {
 
 // One view's path: expanded, and empty with *stalePath set when its file is missing.
-std::wstring PathInView(REGSAM view, std::wstring* stalePath)
+std::wstring PathInView(REGSAM view, std::wstring* stalePath, AppPathFacts* facts)
 {
     // One character more than the size given, so stored data without a terminator still ends.
     wchar_t stored[MAX_PATH + 1] = {};
@@ -72,6 +72,9 @@ std::wstring PathInView(REGSAM view, std::wstring* stalePath)
     ReadRegistryString(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, APP_REGISTRY_VALUE, L"", stored, APP_PATH_BYTES, &type,
                        view);
     std::wstring path = stored;
+    facts->type = type;
+    facts->stored = stored;
+    facts->in64BitView = view == KEY_WOW64_64KEY;
     if (type == REG_EXPAND_SZ && !path.empty()) {
         // Installers write "%ProgramFiles%\..." this way. A 64-bit installer means the 64-bit
         // folders, which a 32-bit process's variables name otherwise.
@@ -94,16 +97,22 @@ std::wstring PathInView(REGSAM view, std::wstring* stalePath)
 
 } // namespace
 
-std::wstring LookUpAppPath(std::wstring* stalePath, bool* in64BitView)
+std::wstring LookUpAppPath(std::wstring* stalePath, AppPathFacts* facts)
 {
     std::wstring stale;
-    std::wstring path = PathInView(KEY_WOW64_32KEY, &stale);
-    bool from64 = false;
+    AppPathFacts facts32;
+    std::wstring path = PathInView(KEY_WOW64_32KEY, &stale, &facts32);
+    AppPathFacts found = facts32;
     // A 64-bit installer stores the path where a 32-bit program does not look by itself.
     if (path.empty() && IsWindows64Bit()) {
         std::wstring stale64;
-        path = PathInView(KEY_WOW64_64KEY, &stale64);
-        from64 = !path.empty();
+        AppPathFacts facts64;
+        path = PathInView(KEY_WOW64_64KEY, &stale64, &facts64);
+        // The view that tells: the one with the path, else the first with a value.
+        if (!path.empty() || (facts32.type == REG_NONE && facts64.type != REG_NONE)) {
+            found = facts64;
+        }
+        found.bothViews = path.empty() && facts32.type == REG_NONE && facts64.type == REG_NONE;
         if (stale.empty()) {
             stale = stale64;
         }
@@ -111,8 +120,8 @@ std::wstring LookUpAppPath(std::wstring* stalePath, bool* in64BitView)
     if (stalePath != nullptr) {
         *stalePath = path.empty() ? stale : std::wstring();
     }
-    if (in64BitView != nullptr) {
-        *in64BitView = from64;
+    if (facts != nullptr) {
+        *facts = found;
     }
     return path;
 }
@@ -132,20 +141,38 @@ bool IsWindows64Bit()
     return isWow64 != nullptr && isWow64(GetCurrentProcess(), &wow64) && wow64;
 }
 
+std::wstring AppPathLine(const AppPathFacts& facts, const std::wstring& path, const std::wstring& stale)
+{
+    std::wstring line = L"start.exe: HKLM\\" + std::wstring(APP_REGISTRY_KEY) + L" " + APP_REGISTRY_VALUE +
+                        (facts.bothViews     ? L" (32-bit and 64-bit views)"
+                         : facts.in64BitView ? L" (64-bit view)"
+                                             : L" (32-bit view)");
+    if (facts.type == REG_NONE) {
+        return line + L" is missing: the software is not installed\n";
+    }
+    line += facts.type == REG_EXPAND_SZ ? L" is REG_EXPAND_SZ \"" : L" is REG_SZ \"";
+    line += facts.stored + L"\"";
+    if (facts.type == REG_EXPAND_SZ) {
+        line += L", expanded \"" + (path.empty() ? stale : path) + L"\"";
+    }
+    if (!stale.empty()) {
+        return line + L": its file is missing: the software counts as not installed\n";
+    }
+    return line + (path.empty() ? L": no path: the software is not installed\n" : L": installed\n");
+}
+
 bool InstalledApp::IsInstalled()
 {
     if (!appPath.empty()) {
         return true;
     }
     std::wstring stale;
-    bool in64BitView = false;
-    appPath = LookUpAppPath(&stale, &in64BitView);
+    AppPathFacts facts;
+    appPath = LookUpAppPath(&stale, &facts);
+    WriteRunLine(AppPathLine(facts, appPath, stale));
     if (!stale.empty() && !staleTold) {
         staleTold = true;
         WriteRunLine(L"start.exe: the stored application " + stale + L" is missing: the software counts as not installed\n");
-    }
-    if (in64BitView) {
-        WriteRunLine(L"start.exe: the application is stored in the registry's 64-bit view: " + appPath + L"\n");
     }
     return !appPath.empty();
 }

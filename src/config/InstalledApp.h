@@ -29,13 +29,28 @@ private:
 extern const wchar_t* const APP_REGISTRY_KEY;
 extern const wchar_t* const APP_REGISTRY_VALUE;
 
+// What a look at the registry found: the value's type (REG_NONE when there is none that counts)
+// and its text as stored.
+struct AppPathFacts {
+    DWORD type = REG_NONE;
+    std::wstring stored;
+    // Read from the 64-bit view (on 64-bit Windows, where the 32-bit one had no path).
+    bool in64BitView = false;
+    // Both views were read, and neither holds a value.
+    bool bothViews = false;
+};
+
 // The application's path as the registry stores it now: a REG_SZ value, or a REG_EXPAND_SZ
 // value with its environment variables expanded, each at most MAX_PATH characters. The 32-bit
 // view first, as 32-bit installers store it; on 64-bit Windows, when that holds none or a path
 // whose file is missing, the 64-bit view. Empty when there is none, and when it names a file
 // that is missing; that path (the 32-bit view's where both are) is then put in *stalePath.
-// *in64BitView tells where a path found was.
-std::wstring LookUpAppPath(std::wstring* stalePath = nullptr, bool* in64BitView = nullptr);
+// *facts tells what the view that decided held.
+std::wstring LookUpAppPath(std::wstring* stalePath = nullptr, AppPathFacts* facts = nullptr);
+
+// The line for support of one look: where, what was stored and how it was taken; path is what
+// the lookup gave, stale the path whose file is missing.
+std::wstring AppPathLine(const AppPathFacts& facts, const std::wstring& path, const std::wstring& stale);
 
 // The text with "%ProgramFiles%" and "%CommonProgramFiles%" (in any case) naming the 64-bit
 // folders' variables, "%ProgramW6432%" and "%CommonProgramW6432%".

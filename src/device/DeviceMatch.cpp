@@ -1,17 +1,21 @@
 // The device-match operations of LauncherConfig.
 #include "config/LauncherConfig.h"
 
+#include "common/RunLine.h"
 #include "device/DiskDeviceEnumerator.h"
 #include "device/VidPidMatch.h"
 
 bool LauncherConfig::IsDeviceAttached() const
 {
     if (!forceCheck) {
+        WriteRunLine(L"start.exe: Force is not 1: the camera is not looked for\n");
         return true;
     }
     std::vector<std::wstring> parentIds;
     DiskDeviceEnumerator().GetParentDeviceIds(parentIds);
-    return FindMatchingId(parentIds) != std::wstring::npos;
+    const std::size_t match = FindMatchingId(parentIds);
+    WriteRunLine(DeviceMatchLine(parentIds, match, vid, pid));
+    return match != std::wstring::npos;
 }
 
 bool LauncherConfig::MatchesVidPid(std::wstring vendor, std::wstring product) const

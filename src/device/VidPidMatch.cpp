@@ -27,3 +27,15 @@ bool VidPidMatches(const std::wstring& vendor, const std::wstring& product,
     return !vendor.empty() && !product.empty() && EqualsIgnoringAsciiCase(configuredPid, product) &&
            EqualsIgnoringAsciiCase(configuredVid, vendor);
 }
+
+std::wstring DeviceMatchLine(const std::vector<std::wstring>& parentIds, std::size_t match, const std::wstring& vid,
+                             const std::wstring& pid)
+{
+    const std::wstring camera = L"VID " + vid + L", PID " + pid;
+    if (match != std::wstring::npos) {
+        return L"start.exe: the camera (" + camera + L") is device " + DecimalText(match + 1) + L" of " +
+               DecimalText(parentIds.size()) + L": " + parentIds[match] + L"\n";
+    }
+    return L"start.exe: none of the " + DecimalText(parentIds.size()) + L" devices carries " + camera +
+           L": the camera is not connected\n";
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // Text rules of the device match, kept free of Windows calls.
 
@@ -14,3 +16,8 @@ bool VidPidMatches(const std::wstring& vendor, const std::wstring& product,
 
 extern const wchar_t* const VID_MARKER;
 extern const wchar_t* const PID_MARKER;
+
+// The line for support after the camera was looked for: which of the devices listed is the
+// camera (match, an index into parentIds), or that none is (npos).
+std::wstring DeviceMatchLine(const std::vector<std::wstring>& parentIds, std::size_t match, const std::wstring& vid,
+                             const std::wstring& pid);

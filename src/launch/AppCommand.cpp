@@ -2,6 +2,8 @@
 #include "config/InstalledApp.h"
 
 #include "common/ProgramFolder.h"
+#include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "launch/PathText.h"
 #include "launch/ProcessLauncher.h"
 
@@ -12,5 +14,13 @@ void InstalledApp::LaunchApp()
     }
     const std::wstring parameters = DeviceParameterText(ProgramFolder());
     ProcessLauncher launcher(appPath.c_str(), parameters.c_str());
-    launcher.LaunchWithShell();
+    const std::wstring command = L"\"" + appPath + L"\"" + parameters;
+    if (launcher.LaunchWithShell()) {
+        WriteRunLine(L"start.exe: the application was started through the shell: " + command + L"\n");
+        NoteRunOutcome(L"the application was started");
+    } else {
+        WriteRunLine(L"start.exe: the application did not start, error " + DecimalText(launcher.GetReport().error) +
+                     L": " + command + L"\n");
+        NoteRunOutcome(L"the application did not start");
+    }
 }

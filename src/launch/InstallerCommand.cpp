@@ -1,12 +1,14 @@
 #include "launch/InstallerCommand.h"
 
 #include "common/ProgramFolder.h"
+#include "common/RunLine.h"
 #include "common/WaitCursor.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
 #include "launch/InstallationJob.h"
 #include "launch/InstallerSignatureCheck.h"
+#include "launch/LaunchLines.h"
 #include "launch/ProcessLauncher.h"
 #include "launch/WindowsVersion.h"
 
@@ -28,6 +30,7 @@ InstallerRun InstallerCommand::Run()
     // that the launcher would wait for in place of an installer.
     const DWORD attributes = GetFileAttributesW(installer.GetPath().c_str());
     if (cmdName.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+        WriteRunLine(L"start.exe: CmdName names no installer file: " + installer.GetPath() + L"\n");
         InstallerRun none;
         none.report.error = ERROR_FILE_NOT_FOUND;
         return none;
@@ -40,6 +43,7 @@ InstallerRun InstallerCommand::Run()
         return refused;
     }
     const std::wstring parameters = config.GetCmdParam();
+    WriteRunLine(InstallerCommandLine(installer.GetPath(), parameters));
 
     InstallationJob job([] { return LookUpAppPath(); });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
@@ -54,6 +58,7 @@ InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
 {
     InstallerRun run;
     if (!throughShell) {
+        WriteRunLine(InstallerWayLine(false, 0));
         run.started = launcher.LaunchWithCreateProcess();
         run.report = launcher.GetReport();
         // Windows in XP compatibility mode takes this way too, but process creation cannot
@@ -64,6 +69,9 @@ InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
             return run;
         }
         launcher.RunShellInOwnFolder();
+        WriteRunLine(InstallerWayLine(true, error));
+    } else {
+        WriteRunLine(InstallerWayLine(true, 0));
     }
     run.askedTheShell = true;
     run.started = launcher.LaunchWithShell();

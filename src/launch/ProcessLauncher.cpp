@@ -1,8 +1,10 @@
 #include "launch/ProcessLauncher.h"
 
+#include "common/RunLine.h"
 #include "common/UniqueHandle.h"
 #include "launch/FilePath.h"
 #include "launch/InstallationJob.h"
+#include "launch/LaunchLines.h"
 #include "launch/PathText.h"
 
 #include <vector>
@@ -105,6 +107,10 @@ bool ProcessLauncher::LaunchWithCreateProcess()
 void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
 {
     if (adopted) {
+        WriteRunLine(JobLine());
+    }
+    const DWORD waitStart = GetTickCount();
+    if (adopted) {
         const InstallationEnd end = job->WaitForEnd(process);
         report.wholeTreeWatched = end.watched;
         report.leftRunning = end.leftRunning;
@@ -120,4 +126,5 @@ void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
         report.exitCodeKnown = true;
         report.exitCode = exitCode;
     }
+    WriteRunLine(WaitEndLine(report, adopted, GetTickCount() - waitStart));
 }

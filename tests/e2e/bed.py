@@ -18,7 +18,6 @@ BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", Path(__file__).resolve().parents[
 SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 sys.path.insert(0, str(SCRIPTS))
 import camera_disk  # noqa: E402  (the shared recipe of a fake camera disk)
-import process_trace  # noqa: E402  (what a traced program started, and its debugger lines)
 WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
 ARTIFACTS = BUILD / "artifacts"
 APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
@@ -179,30 +178,45 @@ class WineBed:
         """The Windows path of the release file that holding stand-ins wait for."""
         return self.windows_path(self.release_file())
 
+    # -- the launcher's logs ----------------------------------------------------------------
+    def logs_folder(self):
+        """Where the launcher keeps its logs: the user's local application data folder."""
+        users = sorted((self.prefix / "drive_c" / "users").glob("*/AppData/Local"))
+        users = [folder for folder in users if folder.parent.parent.name != "Public"]
+        return users[0] / "Vexmor" / "Plurivo Tolva" / "Logs"
+
+    def logs(self):
+        """The log files, the one written last at the end (the runs of a test follow each other)."""
+        folder = self.logs_folder()
+        return sorted(folder.glob("start-*.log"), key=lambda path: path.stat().st_mtime_ns) if folder.is_dir() else []
+
+    @staticmethod
+    def log_lines(path):
+        """A log's lines without their time stamps; each line checked for its form: UTF-8 with a
+        byte order mark, CRLF, "hh:mm:ss.mmm " first."""
+        data = path.read_bytes()
+        assert data.startswith(b"\xef\xbb\xbf"), f"{path.name}: no byte order mark"
+        text = data[3:].decode("utf-8")
+        assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), f"{path.name}: not CRLF"
+        lines = text[:-2].split("\r\n")
+        for line in lines:
+            assert line[2] == ":" and line[5] == ":" and line[8] == "." and line[12] == " ", line
+        return [line[13:] for line in lines]
+
+    def clear_logs(self):
+        shutil.rmtree(self.logs_folder(), ignore_errors=True)
+        if self.logs_folder().is_file():
+            self.logs_folder().unlink()
+
     # -- the launcher and the probe ----------------------------------------------------------------
-    def launch(self, *args, lc_all=None, program=None, trace=None):
-        """Starts the launcher (E:\\start.exe unless told otherwise) without waiting. With a
-        trace file, Wine writes there what the launcher starts and its debugger lines (read them
-        with debugger_lines)."""
+    def launch(self, *args, lc_all=None, program=None):
+        """Starts the launcher (E:\\start.exe unless told otherwise) without waiting; what it
+        decided is in its log (logs, log_lines)."""
         env = dict(self.env)
         if lc_all:
             env["LC_ALL"] = lc_all
-        streams = dict(QUIET)
-        if trace:
-            env["WINEDEBUG"] = "-all,+pid,trace+process,warn+seh"
-            streams["stderr"] = open(trace, "w")
         command = [program] if program else []
-        launcher = subprocess.Popen([*self.confine, "wine", *command, *(args or ["E:\\start.exe"])], env=env,
-                                    **streams)
-        if trace:
-            streams["stderr"].close()
-        return launcher
-
-    @staticmethod
-    def debugger_lines(trace):
-        """The launcher's debugger lines in a trace that launch wrote."""
-        with open(trace, encoding="utf-8", errors="replace") as log:
-            return [event[1] for event in process_trace.events(log) if event[0] == "debug"]
+        return subprocess.Popen([*self.confine, "wine", *command, *(args or ["E:\\start.exe"])], env=env, **QUIET)
 
     def probe(self, *args, timeout=60):
         result = self.wine(BUILD / "tests" / "probe.exe", *args, timeout=timeout)
@@ -250,6 +264,7 @@ class BedTest(unittest.TestCase):
             bed.release_file().unlink()
         for leftover in (bed.prefix / "drive_c" / "App").glob("*"):
             leftover.unlink()
+        bed.clear_logs()
         self.drive = bed.drive("e")
 
     def write_config(self, text, encoding="utf-16"):

@@ -134,17 +134,17 @@ class Installation(BedTest):
                 self.config()
                 self.bed.standin("E:\\setup.exe", **installer)
                 self.bed.standin(APP, **app)
-                trace = self.bed.root / "trace.txt"
-                launcher = self.bed.launch(trace=trace)
+                launcher = self.bed.launch()
                 self.assertEqual(0, self.finish(launcher, 60), "the application does not hold the launcher")
                 runs = self.assert_runs(APP, starts)
                 not_again = ("start.exe: the installation started the application, which still runs: "
                              "it is not started again")
+                lines = self.bed.log_lines(self.bed.logs()[-1])
                 if starts == 2:
                     self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"), runs[1]["cmdline"])
-                    self.assertNotIn(not_again, self.bed.debugger_lines(trace))
+                    self.assertNotIn(not_again, lines)
                 else:
-                    self.assertIn(not_again, self.bed.debugger_lines(trace))
+                    self.assertIn(not_again, lines)
                     self.assertEqual(0, self.bed.probe("window", "TolvaStandIn", 5000)["_rc"], "it keeps running")
 
     def test_an_agent_in_the_applications_folder_does_not_hold_the_launcher(self):
@@ -157,11 +157,10 @@ class Installation(BedTest):
                 self.bed.standin("E:\\setup.exe", store=APP, start=agent)
                 self.bed.standin(agent, hold=self.bed.hold_path())
                 self.bed.standin(APP)
-                trace = self.bed.root / "trace.txt"
-                self.assertEqual(0, self.finish(self.bed.launch(exe, trace=trace), 180))
+                self.assertEqual(0, self.finish(self.bed.launch(exe), 180))
                 # What the installation leaves running elsewhere would hold it for a minute, and
                 # the launcher would say that it stopped waiting for it.
-                lines = self.bed.debugger_lines(trace)
+                lines = self.bed.log_lines(self.bed.logs()[-1])
                 self.assertIn("start.exe: the installer ended with exit code 0", lines)
                 self.assertEqual([], [line for line in lines if "stopped waiting" in line])
                 self.assert_runs(APP, 1)

@@ -84,7 +84,11 @@ class DemoWithADrive(unittest.TestCase):
         self.assertIn("Camera: not attached (the drive's camera is VID 0D64, PID 7a01).", lines, report)
         self.assertIn("Interface language: LC_ALL=de_DE.UTF-8.", lines, report)
         self.assertIn(f'Error box: caption "Vexmor Plurivo Tolva", text "{GERMAN}".', lines, report)
-        self.assertIn("Launcher's debugger output: __GetCurrentLanguage = DEU ", lines, report)
+        # The run's log as the user's PC keeps it, in place of the debugger output.
+        after = lines[lines.index(next(line for line in lines if line.startswith("The launcher's log (start-"))) + 1:]
+        log = [line for line in after if line.startswith("  ")]
+        self.assertTrue(any(line.endswith(" __GetCurrentLanguage = DEU ") for line in log), report)
+        self.assertTrue(log[-1].endswith(" start.exe: the run ends: the camera is not connected; exit code 0"), report)
         self.assertEqual([], self.started(lines), report)
         self.assertNotIn("Splash: shown", report)
         self.assert_screenshots(lines, "demo-missing")

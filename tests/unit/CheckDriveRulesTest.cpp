@@ -213,6 +213,8 @@ ConfigReading SampleReading()
     r.appName = L"Vexmor Plurivo Tolva";
     r.cmdName = L"setup.exe";
     r.cmdParam = L"/S";
+    r.log = L"1";
+    r.logOn = true;
     r.deviceError.defaultText = L"The camera is not connected.";
     r.installError.defaultText = L"The software could not be installed.";
     for (const std::wstring& code : LauncherLanguageCodes()) {
@@ -244,6 +246,9 @@ const ValueCase VALUE_CASES[] = {
     {"force_word", [](ConfigReading& r) { r.force = L"yes"; r.checkForced = false; }, InstallerFile::File, 2, L"skips the camera check"},
     {"force_zero", [](ConfigReading& r) { r.force = L"0"; r.checkForced = false; }, InstallerFile::File, 0, L"even without the camera"},
     {"force_unset", [](ConfigReading& r) { r.force.clear(); }, InstallerFile::File, 0, L"(default 1)"},
+    {"log_off", [](ConfigReading& r) { r.log = L"0"; r.logOn = false; }, InstallerFile::File, 0, L"keeps no log"},
+    {"log_unset", [](ConfigReading& r) { r.log.clear(); }, InstallerFile::File, 0, L"user's own folder (default 1)"},
+    {"log_word", [](ConfigReading& r) { r.log = L"off"; }, InstallerFile::File, 1, L"Log \"off\" is neither 0 nor 1"},
     {"vid_short", [](ConfigReading& r) { r.vidText = r.vid = L"0D6"; }, InstallerFile::File, 2, L"VID \"0D6\" is not four"},
     {"pid_long", [](ConfigReading& r) { r.pidText = r.pid = L"55667"; }, InstallerFile::File, 2, L"PID \"55667\" is not four"},
     {"vid_unset", [](ConfigReading& r) { r.vidText.clear(); }, InstallerFile::File, 0, L"looks for 0D64 (default)"},

@@ -94,8 +94,10 @@ TEST_F(DiskDeviceTest, CameraDiskIsListedAndFound)
     EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
     Sleep(100);
     const std::vector<std::string> lines = debugOutput.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CAM0001", lines.back()) << "passed on unchanged, no line break";
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CAM0001", lines[lines.size() - 2]) << "passed on unchanged, no line break";
+    EXPECT_EQ("start.exe: the camera (VID 0D64, PID 5566) is device 1 of 1: USB\\VID_0D64&PID_5566\\CAM0001\n",
+              lines.back());
 }
 
 TEST_F(DiskDeviceTest, AnotherCameraIsNotOurs)
@@ -118,8 +120,8 @@ TEST_F(DiskDeviceTest, CameraShowingAsCdRomIsFound)
     EXPECT_TRUE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached());
     Sleep(100);
     const std::vector<std::string> lines = debugOutput.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CDCAM01", lines.back()) << "the same debugger line as for a disk";
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("USB\\VID_0D64&PID_5566\\CDCAM01", lines[lines.size() - 2]) << "the same debugger line as for a disk";
 
     folder.Write(L"TolvaDevice.Inf", "[Device]\r\nPID=5567\r\n");
     EXPECT_FALSE(LauncherConfig(folder.File(L"TolvaDevice.Inf")).IsDeviceAttached()) << "the match is unchanged";

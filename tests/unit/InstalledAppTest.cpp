@@ -283,7 +283,7 @@ TEST(InstalledAppViews, The32BitViewComesFirstAndThe64BitViewIsReadWhereItHoldsN
         {"both", app32, app64, app32, false, L""},
         {"32_bit_view_names_a_missing_file", gone, app64, app64, true, L""},
         {"both_missing", gone, folder.File(L"gone64.exe"), L"", false, gone},
-        {"64_bit_view_missing", L"", gone, L"", false, gone},
+        {"64_bit_view_missing", L"", gone, L"", true, gone},
     };
     for (const auto& c : cases) {
         RemoveFromView(KEY_WOW64_32KEY);
@@ -295,9 +295,9 @@ TEST(InstalledAppViews, The32BitViewComesFirstAndThe64BitViewIsReadWhereItHoldsN
             StoreInView(KEY_WOW64_64KEY, c.in64);
         }
         std::wstring stale;
-        bool in64BitView = false;
-        EXPECT_EQ(c.expected, LookUpAppPath(&stale, &in64BitView)) << c.name;
-        EXPECT_EQ(c.in64BitView, in64BitView) << c.name;
+        AppPathFacts facts;
+        EXPECT_EQ(c.expected, LookUpAppPath(&stale, &facts)) << c.name;
+        EXPECT_EQ(c.in64BitView, facts.in64BitView) << c.name;
         EXPECT_EQ(c.stale, stale) << c.name;
     }
     // Expanded with the 64-bit folders: under C:\Program Files, not C:\Program Files (x86).

@@ -29,6 +29,23 @@ TEST_F(LauncherConfigTest, NoFileGivesTheDefaults)
     EXPECT_EQ(L"", config.GetCmdName());
     EXPECT_EQ(L"", config.GetCmdParam());
     EXPECT_EQ(L"", config.GetDeviceErrorText(L"EN"));
+    EXPECT_TRUE(config.IsLogOn());
+}
+
+TEST_F(LauncherConfigTest, OnlyLogZeroTurnsTheLogOff)
+{
+    const struct {
+        const char* file;
+        bool on;
+    } cases[] = {
+        {"[Device]\r\nLog=0\r\n", false}, {"[device]\r\nlog = 0 \r\n", false},
+        {"[Device]\r\nLog=1\r\n", true},  {"[Device]\r\nLog=\r\n", true},
+        {"[Device]\r\nLog=off\r\n", true}, {"[Device]\r\nLog=00\r\n", true},
+        {"[Other]\r\nLog=0\r\n", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.on, Read(c.file).IsLogOn()) << c.file;
+    }
 }
 
 TEST_F(LauncherConfigTest, ForceIsOnOnlyForExactlyOne)

@@ -16,17 +16,36 @@ ScratchFolder::ScratchFolder()
     path = unique;
 }
 
-ScratchFolder::~ScratchFolder()
+namespace {
+
+// The folder with its files and folders.
+void RemoveTree(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            DeleteFileW(File(found.cFileName).c_str());
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring inside = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(inside);
+            } else {
+                DeleteFileW(inside.c_str());
+            }
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryW(path.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+ScratchFolder::~ScratchFolder()
+{
+    RemoveTree(path);
 }
 
 void ScratchFolder::Write(const std::wstring& name, const std::string& bytes) const

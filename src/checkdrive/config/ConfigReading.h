@@ -24,6 +24,8 @@ struct ConfigReading {
     std::wstring appName;
     std::wstring cmdName;
     std::wstring cmdParam;
+    std::wstring log;
+    bool logOn;
     LanguageTexts deviceError;   // the box when the camera is not attached
     LanguageTexts installError;  // the box when the installation failed; optional
 };

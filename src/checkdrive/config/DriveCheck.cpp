@@ -70,6 +70,8 @@ ConfigReading ReadConfiguration(const std::wstring& configPath)
     reading.appName = config.GetAppName();
     reading.cmdName = config.GetCmdName();
     reading.cmdParam = config.GetCmdParam();
+    reading.log = config.ReadString(DEVICE_SECTION, LOG_KEY);
+    reading.logOn = config.IsLogOn();
     reading.deviceError = ReadLanguageTexts(config, ERROR_SECTION, &LauncherConfig::GetDeviceErrorText);
     reading.installError = ReadLanguageTexts(config, INSTALL_ERROR_SECTION, &LauncherConfig::GetInstallErrorText);
     return reading;

@@ -47,6 +47,22 @@ void CheckForce(const ConfigReading& r, unsigned line, std::vector<Finding>& out
     }
 }
 
+void CheckLog(const ConfigReading& r, unsigned line, std::vector<Finding>& out)
+{
+    const wchar_t* const KEPT = L"the launcher keeps a log of each run in the user's own folder";
+    if (r.log.empty()) {
+        out.push_back({Severity::Info, 0, L"Log is not set: " + std::wstring(KEPT) + L" (default 1)."});
+    } else if (!r.logOn) {
+        out.push_back({Severity::Info, line, L"Log " + Quoted(r.log) + L": the launcher keeps no log of its runs."});
+    } else if (r.log == L"1") {
+        out.push_back({Severity::Info, line, L"Log " + Quoted(r.log) + L": " + KEPT + L"."});
+    } else {
+        out.push_back({Severity::Warning, line,
+                       L"Log " + Quoted(r.log) + L" is neither 0 nor 1: " + KEPT +
+                           L". Write 0 to turn it off, 1 to keep it."});
+    }
+}
+
 void CheckIdentifier(const wchar_t* key, const std::wstring& text, const std::wstring& used, unsigned line,
                      std::vector<Finding>& out)
 {
@@ -254,6 +270,7 @@ std::vector<Finding> ValueFindings(const ConfigReading& r, const std::vector<Ini
     } else {
         out.push_back({Severity::Info, DeviceLine(lines, CMD_PARAM_KEY), L"CmdParam " + Quoted(r.cmdParam) + L"."});
     }
+    CheckLog(r, DeviceLine(lines, LOG_KEY), out);
     CheckLanguageTexts(r.deviceError, DEVICE_ERROR_WORDING, lines, out);
     CheckInstallErrorTexts(r, lines, out);
     return out;

@@ -10,12 +10,6 @@
 
 namespace {
 
-struct FindHandleTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool Close(Handle h) { return FindClose(h) != FALSE; }
-};
-
 SignatureFacts ReadSignature(const std::wstring& path)
 {
     const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
@@ -37,7 +31,7 @@ bool HasAnyText(const LanguageTexts& texts)
 void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings)
 {
     WIN32_FIND_DATAW found = {};
-    const UniqueHandle<FindHandleTraits> search(FindFirstFileW((folder + L"*.local").c_str(), &found));
+    const UniqueFindHandle search(FindFirstFileW((folder + L"*.local").c_str(), &found));
     if (!search) {
         return;
     }

@@ -1,0 +1,96 @@
+#include "app/RunLogSetup.h"
+
+#include "app/RunHeader.h"
+#include "common/ProgramFolder.h"
+#include "common/RunLine.h"
+#include "common/RunLog.h"
+#include "common/RunLogText.h"
+#include "common/TextRules.h"
+#include "config/LauncherConfig.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace {
+
+// Lives to the end of the process: the worker thread may still write while the entry point
+// returns, and what it writes then goes nowhere.
+RunLog* processLog = nullptr;
+bool opened = false;
+
+void AddToLog(const wchar_t* text)
+{
+    const DWORD error = processLog->Add(text);
+    if (error != 0) {
+        // The log is closed by now: this line goes to the debugger output alone.
+        WriteRunLine(L"start.exe: the log of this run stops here: writing failed, error " + DecimalText(error) + L"\n");
+    }
+}
+
+// Why no log is kept: in the debugger output, the only place left.
+void GiveUpLog(const std::wstring& reason)
+{
+    processLog->Close();
+    WriteRunLine(L"start.exe: no log of this run: " + reason + L"\n");
+}
+
+} // namespace
+
+std::wstring RunLogFolder(const std::wstring& localAppData)
+{
+    std::wstring folder = localAppData;
+    if (!folder.empty() && !IsPathSeparator(folder.back())) {
+        folder += L'\\';
+    }
+    return folder + L"Vexmor\\Plurivo Tolva\\Logs";
+}
+
+std::wstring RunEndLine(const std::wstring& outcome, int exitCode)
+{
+    return L"start.exe: the run ends: " + (outcome.empty() ? std::wstring(L"nothing was started") : outcome) +
+           L"; exit code " + DecimalText(static_cast<unsigned long>(exitCode)) + L"\n";
+}
+
+void HoldRunLines()
+{
+    processLog = new RunLog;
+    SetRunLineSink(AddToLog);
+}
+
+void OpenRunLog()
+{
+    opened = true;
+    const LauncherConfig config;
+    if (!config.IsLogOn()) {
+        GiveUpLog(L"Log=0 in " + config.GetConfigPath());
+        return;
+    }
+    wchar_t localAppData[MAX_PATH] = {};
+    const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData);
+    if (FAILED(result)) {
+        GiveUpLog(L"the user's local application data folder is not known, error 0x" +
+                  HexText(static_cast<unsigned long>(result), 8));
+        return;
+    }
+    const std::wstring folder = RunLogFolder(localAppData);
+    if (IsOnSameDrive(folder, ProgramFolder())) {
+        GiveUpLog(L"the folder " + folder + L" lies on the launcher's own drive");
+        return;
+    }
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    const std::wstring failure = processLog->Open(folder, RunLogFileName(now, GetCurrentProcessId()));
+    if (!failure.empty()) {
+        GiveUpLog(failure);
+        return;
+    }
+    WriteRunHeader(config);
+}
+
+void EndRunLog(int exitCode)
+{
+    if (opened) {
+        WriteRunLine(RunEndLine(RunOutcome(), exitCode));
+    }
+    processLog->Close();
+}
