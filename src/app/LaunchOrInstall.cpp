@@ -1,5 +1,6 @@
 #include "app/LaunchOrInstall.h"
 
+#include "app/AppUpgrade.h"
 #include "common/RunLine.h"
 #include "config/CurrentLanguage.h"
 #include "config/InstalledApp.h"
@@ -31,14 +32,16 @@ void TellInstallationFailed()
 void LaunchOrInstall(int showCommand)
 {
     InstalledApp app;
-    if (app.IsInstalled()) {
+    const bool installed = app.IsInstalled();
+    if (installed && !IsUpgradeDue(app.GetAppPath())) {
         app.LaunchApp();
     } else {
-        RunSplash(showCommand);
+        // An older application than the drive's is upgraded as it would be installed.
+        RunSplash(showCommand, installed);
     }
 }
 
-void RunSplash(int showCommand)
+void RunSplash(int showCommand, bool upgrade)
 {
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
@@ -47,6 +50,7 @@ void RunSplash(int showCommand)
     }
     ShowWindow(window, showCommand);
     InstallWork work{&splash};
+    work.upgrade = upgrade;
     splash.RunMessageLoop(InstallWorker, &work);
     // The splash is closed by now: the box is not hidden under it.
     if (work.failureToTell) {
@@ -58,14 +62,19 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
 {
     auto* work = static_cast<InstallWork*>(parameter);
     InstalledApp app;
-    // The application may have been installed since the main thread looked.
-    if (app.IsInstalled()) {
+    // The application may have been installed since the main thread looked. An upgrade runs the
+    // installer over the installed application, and then looks up what is stored afresh.
+    if (!work->upgrade && app.IsInstalled()) {
         app.LaunchApp();
     } else {
         const InstallerRun run = InstallerCommand().Run();
         WriteRunLine(InstallerDebugLine(run));
         if (run.report.leftRunning != 0) {
             WriteRunLine(LeftRunningDebugLine(run.report.leftRunning));
+        }
+        // An upgrade that did not happen leaves the older application, which is started all the same.
+        if (work->upgrade) {
+            TellUpgradeOutcome(app);
         }
         // Two copies of a camera program would fight for the camera.
         if (run.report.applicationRunning && app.IsInstalled()) {

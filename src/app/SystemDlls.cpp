@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <cfgmgr32.h>
 #include <psapi.h>
+#include <winver.h>
 
 #include <string>
 
@@ -25,7 +26,10 @@
     X(L"setupapi.dll", SetupDiDestroyDeviceInfoList, 4, FALSE)                   \
     X(L"setupapi.dll", CM_Get_Parent, 12, CR_FAILURE)                            \
     X(L"setupapi.dll", CM_Get_Device_IDW, 16, CR_FAILURE)                        \
-    X(L"psapi.dll", GetModuleFileNameExW, 16, DWORD(0))
+    X(L"psapi.dll", GetModuleFileNameExW, 16, DWORD(0))                          \
+    X(L"version.dll", GetFileVersionInfoSizeW, 8, DWORD(0))                      \
+    X(L"version.dll", GetFileVersionInfoW, 16, FALSE)                            \
+    X(L"version.dll", VerQueryValueW, 16, FALSE)
 
 namespace {
 

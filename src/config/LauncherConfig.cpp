@@ -39,6 +39,11 @@ std::wstring LauncherConfig::GetCmdParam() const
     return ReadString(DEVICE_SECTION, CMD_PARAM_KEY);
 }
 
+std::wstring LauncherConfig::GetAppVersion() const
+{
+    return ReadString(DEVICE_SECTION, APP_VERSION_KEY);
+}
+
 std::wstring LauncherConfig::GetDeviceErrorText(const std::wstring& languageCode) const
 {
     return LanguageText(ERROR_SECTION, languageCode);

@@ -22,6 +22,8 @@ public:
     std::wstring GetAppName() const;
     std::wstring GetCmdName() const;
     std::wstring GetCmdParam() const;
+    // AppVersion as written; empty when the drive does not set it.
+    std::wstring GetAppVersion() const;
     // The error text for a language code (any case), falling back to the "Default" text.
     std::wstring GetDeviceErrorText(const std::wstring& languageCode) const;
     // The same for a failed installation, from [InstallError]; empty when the drive has none.

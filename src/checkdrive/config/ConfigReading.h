@@ -24,6 +24,7 @@ struct ConfigReading {
     std::wstring appName;
     std::wstring cmdName;
     std::wstring cmdParam;
+    std::wstring appVersion;  // as written; optional
     LanguageTexts deviceError;   // the box when the camera is not attached
     LanguageTexts installError;  // the box when the installation failed; optional
 };

@@ -4,6 +4,7 @@
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
+#include "checkdrive/config/VersionRules.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniScan.h"
 #include "checkdrive/text/TextEncoding.h"
@@ -69,6 +70,7 @@ ConfigReading ReadConfiguration(const std::wstring& configPath)
     reading.appName = config.GetAppName();
     reading.cmdName = config.GetCmdName();
     reading.cmdParam = config.GetCmdParam();
+    reading.appVersion = config.GetAppVersion();
     reading.deviceError = ReadLanguageTexts(config, ERROR_SECTION, &LauncherConfig::GetDeviceErrorText);
     reading.installError = ReadLanguageTexts(config, INSTALL_ERROR_SECTION, &LauncherConfig::GetInstallErrorText);
     return reading;
@@ -168,7 +170,15 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
         report.findings.push_back(std::move(finding));
     }
     const ConfigReading reading = ReadConfiguration(configPath);
-    for (Finding& finding : ValueFindings(reading, lines, LookForInstaller(folder, reading.cmdName))) {
+    const InstallerFile installer = LookForInstaller(folder, reading.cmdName);
+    for (Finding& finding : ValueFindings(reading, lines, installer)) {
+        report.findings.push_back(std::move(finding));
+    }
+    // Read as data, as the launcher reads the installed application's version.
+    const FileVersionRead installerVersion =
+        installer == InstallerFile::File ? ReadFileVersion(folder + reading.cmdName) : FileVersionRead();
+    for (Finding& finding :
+         AppVersionFindings(reading, lines, installer == InstallerFile::File ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
     }
     report.boxes = BoxLines(reading);
