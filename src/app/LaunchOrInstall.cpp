@@ -46,6 +46,10 @@ void RunSplash(int showCommand, bool upgrade)
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
     if (window == nullptr) {
+        // Nothing is installed without the splash; an installed application still starts.
+        if (upgrade) {
+            InstalledApp().LaunchApp();
+        }
         return;
     }
     ShowWindow(window, showCommand);
