@@ -3,14 +3,7 @@
 #include "checkdrive/config/StructureRules.h"
 #include "config/ConfigKeys.h"
 
-namespace {
-
-std::wstring Decimal(unsigned long value)
-{
-    return std::to_wstring(value);
-}
-
-} // namespace
+#include <string>
 
 std::vector<Finding> AppVersionFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
                                         const FileVersionRead* installer)
@@ -40,7 +33,7 @@ std::vector<Finding> AppVersionFindings(const ConfigReading& reading, const std:
     if (!installer->read) {
         out.push_back({Severity::Info, line,
                        L"The installer has no version resource to compare with AppVersion (error " +
-                           Decimal(installer->error) + L"): make sure that the application it installs has file "
+                           std::to_wstring(installer->error) + L"): make sure that the application it installs has file "
                            L"version " + VersionText(drive) + L" or higher, or the launcher runs it at every start."});
     } else if (installer->version < drive) {
         out.push_back({Severity::Warning, line,
