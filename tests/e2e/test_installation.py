@@ -251,6 +251,39 @@ class Installation(BedTest):
                               "1.0.0.0, the drive's AppVersion is 2.0.0.0: it is started as it is",
                               self.bed.debugger_lines(trace))
 
+    def test_both_recipes_upgrade_version_1_to_2_in_place(self):
+        msi_app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        uninstall = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+        cases = [
+            # name, the drive's installer, CmdName, CmdParam, the installed application
+            ("windows_installer_major_upgrade", BUILD / "tests" / "recipe-2" / "setup.msi", "setup.msi", "/qn", msi_app),
+            ("nsis_over_the_old_files", BUILD / "tests" / "nsis-recipe-2.exe", "setup.exe", "/S", APP),
+        ]
+        for name, installer, cmd_name, cmd_param, app in cases:
+            with self.subTest(name):
+                self.setUp()
+                if app == msi_app:
+                    # Release 1.0 of the same recipe, installed as a user would have.
+                    self.bed.wine("msiexec", "/i", self.bed.windows_path(BUILD / "tests" / "recipe-1" / "setup.msi"),
+                                  "/qn", timeout=240)
+                    self.assertEqual(msi_app, self.bed.app_path(), "version 1.0 installed")
+                else:
+                    self.bed.standin(APP, build="standin-v1.exe")
+                    self.bed.set_app_path(APP)
+                shutil.copy(installer, self.drive / cmd_name)
+                self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\n"
+                                  f"CmdParam={cmd_param}\r\nAppVersion=2.0\r\n" + INSTALL_ERROR)
+                trace = self.bed.root / "trace.txt"
+                self.assertEqual(0, self.finish(self.bed.launch(trace=trace), 240))
+                runs = self.assert_runs(app, 1)
+                self.assertEqual("2.0.0.0", runs[0].get("version"), "version 2.0 is started")
+                self.assertIn("start.exe: upgraded: the installed application is now version 2.0.0.0",
+                              self.bed.debugger_lines(trace))
+                self.assert_no_box(500)
+                if app == msi_app:
+                    products = self.bed.wine("reg", "query", uninstall, "/s").stdout
+                    self.assertEqual(1, products.count("Vexmor Plurivo Tolva"), "version 1.0 was removed")
+
     # -- a failed installation ----------------------------------------------------------
     def test_a_failed_installation_is_told_in_the_users_language(self):
         for name, lc_all, text in [("german", "de_DE.UTF-8", GERMAN), ("falls_back_to_default", "fr_FR.UTF-8", DEFAULT)]:
