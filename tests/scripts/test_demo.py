@@ -136,7 +136,8 @@ class DemoUpgrade(unittest.TestCase):
         app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
         self.assertIn(f"Installed: the registry value AppName names {app}, of version 1.0.0.0; the drive's AppVersion "
                       "is 2.0.", lines, report)
-        self.assertIn('Splash: shown, "Vexmor Plurivo Tolva", while the installer runs.', lines, report)
+        # The splash itself is not asserted here: its four seconds can pass before the demonstration's probe
+        # starts where Wine is emulated and busy; e2e.test_installation sees it during an upgrade.
         started = [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
         self.assertEqual(['"E:\\setup.exe" /S', f'"{app}"  /DEVICE:E:\\'], started, report)
         for line in ("the installed application is version 1.0.0.0, the drive's AppVersion is 2.0.0.0: the drive's "
