@@ -7,6 +7,7 @@
 // performance counter's reading at the step's end and 1 when the minimal program (Minimal.cpp)
 // takes the step too, else 0, separated by tabs; the first step ends at the entry point, the
 // others each at the end of the one before.
+#include "app/AppUpgrade.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
 #include "app/RunLogSetup.h"
@@ -96,6 +97,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             InstalledApp app;
             if (app.IsInstalled()) {
                 clock.Mark("registry lookup (`InstalledApp::IsInstalled`)", TAKES_STEP_TOO);
+                // The drive sets AppVersion, and the installed application is as new: started.
+                IsUpgradeDue(app.GetAppPath());
+                clock.Mark("version read (`IsUpgradeDue`: `AppVersion`, the installed program's version resource, "
+                           "version.dll bound at its first call)",
+                           LACKS_STEP);
                 app.LaunchApp();
                 clock.Mark("launch through the shell (`InstalledApp::LaunchApp`)", TAKES_STEP_TOO);
                 EndRunLog(0);

@@ -1,5 +1,6 @@
 #include "app/LaunchOrInstall.h"
 
+#include "app/AppUpgrade.h"
 #include "app/RunLines.h"
 #include "common/RunLine.h"
 #include "common/TextRules.h"
@@ -38,14 +39,16 @@ void TellInstallationFailed()
 void LaunchOrInstall(int showCommand)
 {
     InstalledApp app;
-    if (app.IsInstalled()) {
+    const bool installed = app.IsInstalled();
+    if (installed && !IsUpgradeDue(app.GetAppPath())) {
         app.LaunchApp();
     } else {
-        RunSplash(showCommand);
+        // An older application than the drive's is upgraded as it would be installed.
+        RunSplash(showCommand, installed);
     }
 }
 
-void RunSplash(int showCommand)
+void RunSplash(int showCommand, bool upgrade)
 {
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
@@ -53,10 +56,15 @@ void RunSplash(int showCommand)
         WriteRunLine(L"start.exe: the splash window cannot be made, error " + DecimalText(GetLastError()) +
                      L": nothing is installed\n");
         NoteRunOutcome(L"the splash window could not be made");
+        // Nothing is installed without the splash; an installed application still starts.
+        if (upgrade) {
+            InstalledApp().LaunchApp();
+        }
         return;
     }
     ShowWindow(window, showCommand);
     InstallWork work{&splash};
+    work.upgrade = upgrade;
     splash.RunMessageLoop(InstallWorker, &work);
     // The splash is closed by now: the box is not hidden under it.
     if (work.failureToTell) {
@@ -68,8 +76,9 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
 {
     auto* work = static_cast<InstallWork*>(parameter);
     InstalledApp app;
-    // The application may have been installed since the main thread looked.
-    if (app.IsInstalled()) {
+    // The application may have been installed since the main thread looked. An upgrade runs the
+    // installer over the installed application, and then looks up what is stored afresh.
+    if (!work->upgrade && app.IsInstalled()) {
         app.LaunchApp();
     } else {
         const InstallerRun run = InstallerCommand().Run();
@@ -80,6 +89,10 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
         const bool installed = app.IsInstalled();
         NoteRunOutcome(installed ? L"the installer installed the software"
                                  : L"the installer ran, the software is still not installed");
+        // An upgrade that did not happen leaves the older application, which is started all the same.
+        if (work->upgrade) {
+            TellUpgradeOutcome(app);
+        }
         // Two copies of a camera program would fight for the camera.
         if (installed && IsRunningInSession(app.GetAppPath())) {
             WriteRunLine(L"start.exe: the installation started the application, which still runs: "

@@ -7,17 +7,20 @@
 class SplashWindow;
 
 // Starts the installed application at once, or shows the splash while a worker thread
-// installs the software and then starts it.
+// installs the software, or upgrades an installed application older than the drive's AppVersion,
+// and then starts it.
 void LaunchOrInstall(int showCommand);
 
-// The splash run on the main thread.
-void RunSplash(int showCommand);
+// The splash run on the main thread; upgrade: the installer runs over an installed application.
+void RunSplash(int showCommand, bool upgrade = false);
 
 // What the splash run shares with its worker: the window to report to, and what the worker
 // found, written before it reports.
 struct InstallWork {
     SplashWindow* splash;
     std::atomic<bool> failureToTell{false};
+    // Set before the worker starts: the installer runs although an application is installed.
+    bool upgrade = false;
 };
 
 // The worker thread: installer (when still needed), application, report. Its parameter

@@ -12,6 +12,7 @@
 #include <shlobj.h>
 #include <cfgmgr32.h>
 #include <psapi.h>
+#include <winver.h>
 
 #include <string>
 
@@ -33,7 +34,10 @@
     X(L"wintrust.dll", WinVerifyTrust, 12, LONG(TRUST_E_PROVIDER_UNKNOWN))       \
     X(L"wintrust.dll", WTHelperProvDataFromStateData, 4, NO_PROVIDER_DATA)       \
     X(L"wintrust.dll", WTHelperGetProvSignerFromChain, 16, NO_SIGNER)            \
-    X(L"wintrust.dll", WTHelperGetProvCertFromChain, 8, NO_CERTIFICATE)
+    X(L"wintrust.dll", WTHelperGetProvCertFromChain, 8, NO_CERTIFICATE)          \
+    X(L"version.dll", GetFileVersionInfoSizeW, 8, DWORD(0))                      \
+    X(L"version.dll", GetFileVersionInfoW, 16, FALSE)                            \
+    X(L"version.dll", VerQueryValueW, 16, FALSE)
 
 #define NO_PROVIDER_DATA static_cast<CRYPT_PROVIDER_DATA*>(nullptr)
 #define NO_SIGNER static_cast<CRYPT_PROVIDER_SGNR*>(nullptr)

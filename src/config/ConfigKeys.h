@@ -19,9 +19,11 @@ inline constexpr const wchar_t* CMD_NAME_KEY = L"CmdName";
 inline constexpr const wchar_t* CMD_PARAM_KEY = L"CmdParam";
 // 0 turns off the log that the launcher keeps of each run in the user's own folder.
 inline constexpr const wchar_t* LOG_KEY = L"Log";
+// Optional: the version of the application that the drive's installer installs.
+inline constexpr const wchar_t* APP_VERSION_KEY = L"AppVersion";
 // Every key of [Device].
-inline constexpr const wchar_t* DEVICE_KEYS[] = {FORCE_KEY,    VID_KEY,       PID_KEY, APP_NAME_KEY,
-                                                 CMD_NAME_KEY, CMD_PARAM_KEY, LOG_KEY};
+inline constexpr const wchar_t* DEVICE_KEYS[] = {FORCE_KEY,     VID_KEY,         PID_KEY, APP_NAME_KEY, CMD_NAME_KEY,
+                                                 CMD_PARAM_KEY, APP_VERSION_KEY, LOG_KEY};
 
 // [DeviceError] and [InstallError] hold a text under each language code of the language
 // table, and under this key the text for every language without one of its own.

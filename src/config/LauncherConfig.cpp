@@ -44,6 +44,11 @@ bool LauncherConfig::IsLogOn() const
     return ::IsLogOn(ReadString(DEVICE_SECTION, LOG_KEY));
 }
 
+std::wstring LauncherConfig::GetAppVersion() const
+{
+    return ReadString(DEVICE_SECTION, APP_VERSION_KEY);
+}
+
 std::wstring LauncherConfig::GetDeviceErrorText(const std::wstring& languageCode) const
 {
     return LanguageText(ERROR_SECTION, languageCode);

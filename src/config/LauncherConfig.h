@@ -24,6 +24,8 @@ public:
     std::wstring GetCmdParam() const;
     // Whether the launcher keeps a log of this run ("Log" is not 0).
     bool IsLogOn() const;
+    // AppVersion as written; empty when the drive does not set it.
+    std::wstring GetAppVersion() const;
     // The error text for a language code (any case), falling back to the "Default" text.
     std::wstring GetDeviceErrorText(const std::wstring& languageCode) const;
     // The same for a failed installation, from [InstallError]; empty when the drive has none.

@@ -155,11 +155,12 @@ class WineBed:
         base = self.prefix / "drive_c" if letter == "c" else self.drives[letter]
         return base / rest
 
-    def standin(self, windows_path, **settings):
-        """Places the stand-in program at the Windows path with its settings."""
+    def standin(self, windows_path, build="standin.exe", **settings):
+        """Places the stand-in program at the Windows path with its settings. build: one of its
+        builds, such as standin-v2.exe, which carries version 2.0.0.0 and records it."""
         target = self.windows_to_unix(windows_path)
         target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(BUILD / "tests" / "standin.exe", target)
+        shutil.copy(BUILD / "tests" / build, target)
         control = "".join(f"{k}={v}\r\n" for k, v in settings.items())
         Path(str(target) + ".ctl").write_text(control, encoding="utf-8")
         return target

@@ -145,14 +145,14 @@ class CheckDriveTest(unittest.TestCase):
             ("typo_in_a_key", lambda: drive("typo", sample_with("CmdParam=/S", "CmdParm=/S")), 2,
              'error: line 19: unknown key "CmdParm" in [Device]: the launcher ignores it. Did you mean "CmdParam"?'),
             ("unknown_section", lambda: drive("section", sample_with("[DeviceError]", "[DeviceErrors]")), 2,
-             'error: line 21: unknown section "[DeviceErrors]": the launcher reads only [Device], [DeviceError] and '
+             'error: line 29: unknown section "[DeviceErrors]": the launcher reads only [Device], [DeviceError] and '
              "[InstallError], so its keys are ignored. Did you mean [DeviceError]?"),
             ("no_install_error_texts", lambda: drive("no_install_error", sample_with(*WITHOUT_INSTALL_ERROR)), 0,
              "info: no [InstallError] texts: when an installation fails, the launcher shows nothing, and the user "
              "cannot tell it from a slow start. The section would add a message box with a text in the user's "
              "language, as [DeviceError] gives one when the camera is missing."),
             ("install_error_typo", lambda: drive("install_typo", sample_with("[InstallError]", "[InstalError]")), 2,
-             'error: line 56: unknown section "[InstalError]": the launcher reads only [Device], [DeviceError] and '
+             'error: line 64: unknown section "[InstalError]": the launcher reads only [Device], [DeviceError] and '
              "[InstallError], so its keys are ignored. Did you mean [InstallError]?"),
             ("install_error_language_falls_back", lambda: drive("install_fallback", sample_with("\r\nja=\u30ab\u30e1\u30e9\u306e", "\r\n; ja=")), 0,
              "info: falling back to the Default text for a failed installation (1 language): ja."),
@@ -170,7 +170,7 @@ class CheckDriveTest(unittest.TestCase):
             ("caption_empty", lambda: drive("caption", sample_with("AppName=Vexmor Plurivo Tolva", "AppName=")), 1,
              "warning: line 14: AppName is empty or not set: the error box has no caption."),
             ("text_too_long", lambda: drive("long", sample_with("en=", "en=" + "x" * 2500)), 1,
-             f'warning: line 25: the value of "en" has {2500 + len(english)} characters: the launcher reads only '
+             f'warning: line 33: the value of "en" has {2500 + len(english)} characters: the launcher reads only '
              "the first 1999."),
             ("language_falls_back", lambda: drive("fallback", sample_with("\r\nja=", "\r\n; ja=")), 0,
              "info: falling back to the Default error text (1 language): ja."),
@@ -201,6 +201,33 @@ class CheckDriveTest(unittest.TestCase):
                 code, lines = self.check_unchanged(folder)
                 report = "\n".join(lines)
                 self.assertIn(expected_line, lines, f"{name}:\n{report}")
+                self.assertEqual(expected_code, code, f"{name}:\n{report}")
+
+    def test_app_version_is_checked_against_the_installers_own_version(self):
+        cases = [
+            # name, AppVersion line, the installer's build, exit code, the start of a line of the report
+            ("installer_of_that_version", "AppVersion=2.0", "standin-v2.exe", 0,
+             'info: line 23: The installer\'s own version resource says 2.0.0.0, not lower than AppVersion.'),
+            ("installer_older", "AppVersion=2.0.0.1", "standin-v2.exe", 1,
+             "warning: line 23: The installer's own version resource says 2.0.0.0, lower than AppVersion 2.0.0.1: if "
+             "the application it installs is that old too, it stays older than AppVersion and the launcher runs the "
+             "installer at every start. Give AppVersion the file version of the application that the installer "
+             "installs."),
+            # Windows' error names what the file lacks: a version resource, or any resource at all.
+            ("installer_without_version", "AppVersion=2", "standin.exe", 0,
+             "info: line 23: The installer has no version resource to compare with AppVersion (error "),
+            ("malformed", "AppVersion=2.0 beta", "standin-v2.exe", 2,
+             'error: line 23: AppVersion "2.0 beta" is not a version: write one to four numbers from 0 to 65535 '
+             "separated by dots, such as 2.1 or 2.1.0.5. The launcher ignores it and never upgrades an installed "
+             "application."),
+        ]
+        for name, line, build, expected_code, expected_line in cases:
+            with self.subTest(name):
+                folder = self.drive("version_" + name, sample_with(";AppVersion=2.0", line))
+                shutil.copy(BUILD / "tests" / build, folder / "setup.exe")
+                code, lines = self.check_unchanged(folder)
+                report = "\n".join(lines)
+                self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
 
     def test_autorun_inf_is_read_as_windows_reads_it(self):

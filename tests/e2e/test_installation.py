@@ -192,6 +192,119 @@ class Installation(BedTest):
         self.assert_runs(APP, 2)
         self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the installer is not run again")
 
+    # -- an older application than the drive's -------------------------------------------
+    def upgrade_config(self, app_version="2.0", cmd_name="setup.exe"):
+        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam=/S\r\n"
+                          f"AppVersion={app_version}\r\n" + INSTALL_ERROR)
+
+    def test_an_older_application_is_upgraded_behind_the_splash_on_both_ways(self):
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                self.upgrade_config()
+                self.bed.standin(APP, build="standin-v1.exe")
+                self.bed.set_app_path(APP)
+                self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
+                self.bed.standin("E:\\setup.exe", sleep=1500, install="E:\\tolva-2.exe>" + APP, store=APP)
+                trace = self.bed.root / "trace.txt"
+                launcher = self.bed.launch(exe, trace=trace)
+                self.assertEqual(0, self.bed.probe("splash", 30000)["_rc"], "the splash shows while it upgrades")
+                self.assertEqual(0, self.finish(launcher, 120))
+                installs = self.bed.runs("E:\\setup.exe")
+                self.assertEqual(1, len(installs))
+                self.assertEqual("/S", installs[0]["arg1"], "the same switches as for a first installation")
+                runs = self.assert_runs(APP, 1)
+                self.assertEqual("2.0.0.0", runs[0].get("version"), "the new version is started, once")
+                self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
+                lines = self.bed.debugger_lines(trace)
+                self.assertIn("start.exe: the installed application is version 1.0.0.0, the drive's AppVersion is "
+                              "2.0.0.0: the drive's installer upgrades it", lines)
+                self.assertIn("start.exe: upgraded: the installed application is now version 2.0.0.0", lines)
+                self.assert_no_box(500)
+
+    def test_an_application_not_older_than_the_drives_is_started_at_once(self):
+        cases = [
+            # name, the installed application's build, the decision's line
+            ("equal", "standin-v2.exe", "version 2.0.0.0, the drive's AppVersion is 2.0.0.0: it is started"),
+            ("newer_never_downgraded", "standin-v3.exe",
+             "version 3.0.0.0, the drive's AppVersion is 2.0.0.0: it is started, not downgraded"),
+            ("no_version_resource", "standin.exe", "version cannot be read (error "),
+        ]
+        for name, build, line in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.upgrade_config()
+                self.bed.standin(APP, build=build)
+                self.bed.set_app_path(APP)
+                self.bed.standin("E:\\setup.exe", store=APP)
+                trace = self.bed.root / "trace.txt"
+                self.assertEqual(0, self.finish(self.bed.launch(trace=trace)))
+                runs = self.assert_runs(APP, 1)
+                self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
+                self.assertEqual([], self.bed.runs("E:\\setup.exe"), "no installer")
+                lines = self.bed.debugger_lines(trace)
+                self.assertEqual(1, len([entry for entry in lines if line in entry]), lines)
+
+    def test_an_upgrade_that_does_not_happen_starts_the_old_application_without_a_box(self):
+        cases = [
+            # name, the installer's settings (None: no installer on the drive), the launcher
+            ("installer_fails", {"exit": 1}, "E:\\start.exe"),
+            ("installer_missing_before_vista", None, "xp"),
+        ]
+        for name, installer, exe in cases:
+            with self.subTest(name):
+                self.setUp()
+                exe = self.xp_launcher() if exe == "xp" else exe
+                self.upgrade_config()
+                self.bed.standin(APP, build="standin-v1.exe")
+                self.bed.set_app_path(APP)
+                if installer is not None:
+                    self.bed.standin("E:\\setup.exe", **installer)
+                trace = self.bed.root / "trace.txt"
+                launcher = self.bed.launch(exe, trace=trace)
+                self.assertEqual(0, self.finish(launcher, 120))
+                runs = self.assert_runs(APP, 1)
+                self.assertEqual("1.0.0.0", runs[0].get("version"), "the installed application, as it is")
+                self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
+                self.assert_no_box()
+                self.assertIn("start.exe: the upgrade did not happen: the installed application is still version "
+                              "1.0.0.0, the drive's AppVersion is 2.0.0.0: it is started as it is",
+                              self.bed.debugger_lines(trace))
+
+    def test_both_recipes_upgrade_version_1_to_2_in_place(self):
+        msi_app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        uninstall = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+        cases = [
+            # name, the drive's installer, CmdName, CmdParam, the installed application
+            ("windows_installer_major_upgrade", BUILD / "tests" / "recipe-2" / "setup.msi", "setup.msi", "/qn", msi_app),
+            ("nsis_over_the_old_files", BUILD / "tests" / "nsis-recipe-2.exe", "setup.exe", "/S", APP),
+        ]
+        for name, installer, cmd_name, cmd_param, app in cases:
+            with self.subTest(name):
+                self.setUp()
+                if app == msi_app:
+                    # Release 1.0 of the same recipe, installed as a user would have.
+                    self.bed.wine("msiexec", "/i", self.bed.windows_path(BUILD / "tests" / "recipe-1" / "setup.msi"),
+                                  "/qn", timeout=240)
+                    self.assertEqual(msi_app, self.bed.app_path(), "version 1.0 installed")
+                else:
+                    self.bed.standin(APP, build="standin-v1.exe")
+                    self.bed.set_app_path(APP)
+                shutil.copy(installer, self.drive / cmd_name)
+                self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\n"
+                                  f"CmdParam={cmd_param}\r\nAppVersion=2.0\r\n" + INSTALL_ERROR)
+                trace = self.bed.root / "trace.txt"
+                self.assertEqual(0, self.finish(self.bed.launch(trace=trace), 240))
+                runs = self.assert_runs(app, 1)
+                self.assertEqual("2.0.0.0", runs[0].get("version"), "version 2.0 is started")
+                self.assertIn("start.exe: upgraded: the installed application is now version 2.0.0.0",
+                              self.bed.debugger_lines(trace))
+                self.assert_no_box(500)
+                if app == msi_app:
+                    products = self.bed.wine("reg", "query", uninstall, "/s").stdout
+                    self.assertEqual(1, products.count("Vexmor Plurivo Tolva"), "version 1.0 was removed")
+
     # -- a failed installation ----------------------------------------------------------
     def test_a_failed_installation_is_told_in_the_users_language(self):
         for name, lc_all, text in [("german", "de_DE.UTF-8", GERMAN), ("falls_back_to_default", "fr_FR.UTF-8", DEFAULT)]:

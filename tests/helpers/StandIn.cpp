@@ -24,6 +24,10 @@
 //   page=TEXT    show a page of its own drawing (class "TolvaStandInPage": a borderless popup
 //                in the middle of the screen, no caption) and wait until it is closed
 //   minimized=TEXT  show a captioned window minimised and wait until it is closed
+//   install=FROM>TO  copy the file FROM over TO (before store), as an installer puts a new version
+//                of the application over the old one
+// Its versioned builds (standin-v1.exe ...: STANDIN_VERSION) carry a version resource, and record
+// and show their version too.
 #include <windows.h>
 
 #include <string>
@@ -62,6 +66,16 @@ CommandLineToArgv ArgumentParser()
                             : nullptr;
 }
 
+// "\tversion=2.0.0.0" for a versioned build, else nothing.
+std::string OwnVersion()
+{
+#ifdef STANDIN_VERSION
+    return "\tversion=" + std::to_string(STANDIN_VERSION) + ".0.0.0";
+#else
+    return std::string();
+#endif
+}
+
 void Record(const std::wstring& self)
 {
     STARTUPINFOW startup = {};
@@ -82,7 +96,7 @@ void Record(const std::wstring& self)
                              "\tcwd=" + Utf8(folder) +
                              "\tflags=" + std::to_string(startup.dwFlags) +
                              "\tshow=" + std::to_string(startup.wShowWindow) +
-                             "\tpid=" + std::to_string(GetCurrentProcessId()) + "\n";
+                             "\tpid=" + std::to_string(GetCurrentProcessId()) + OwnVersion() + "\n";
     HANDLE log = CreateFileW((self + L".log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
@@ -226,7 +240,10 @@ void ShowTextWindow(const std::wstring& text)
     const std::wstring command = GetCommandLineW();
     const std::size_t device = command.find(L"/DEVICE:");
     const std::wstring drive = device == std::wstring::npos ? L"(none given)" : command.substr(device + 8);
-    windowText = L"\r\n" + text + L"\r\n\r\nCamera drive: " + drive;
+    const std::string version = OwnVersion();
+    const std::wstring versionLine =
+        version.empty() ? L"" : L"\r\nVersion: " + std::wstring(version.begin() + 9, version.end());
+    windowText = L"\r\n" + text + versionLine + L"\r\n\r\nCamera drive: " + drive;
     ShowWindowUntilClosed(L"TolvaStandIn", text, WS_OVERLAPPEDWINDOW, 200, 200, 560, 220, SW_SHOW);
 }
 
@@ -259,6 +276,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring load = Setting(self, L"load");
     if (!load.empty()) {
         LoadLibraryW(load.c_str());
+    }
+    const std::wstring install = Setting(self, L"install");
+    const std::size_t arrow = install.find(L'>');
+    if (arrow != std::wstring::npos) {
+        CopyFileW(install.substr(0, arrow).c_str(), install.substr(arrow + 1).c_str(), FALSE);
     }
     const std::wstring store = Setting(self, L"store");
     if (!store.empty()) {

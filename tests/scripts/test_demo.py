@@ -132,6 +132,26 @@ class DemoWithAnImage(unittest.TestCase):
         self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
 
 
+class DemoUpgrade(unittest.TestCase):
+    def test_version_2_of_the_demonstration_drive_over_an_installed_1(self):
+        code, lines, errors = demo("--upgrade")
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        self.assertIn(f"Installed: the registry value AppName names {app}, of version 1.0.0.0; the drive's AppVersion "
+                      "is 2.0.", lines, report)
+        # The splash itself is not asserted here: its four seconds can pass before the demonstration's probe
+        # starts where Wine is emulated and busy; e2e.test_installation sees it during an upgrade.
+        started = [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
+        self.assertEqual(['"E:\\setup.exe" /S', f'"{app}"  /DEVICE:E:\\'], started, report)
+        for line in ("the installed application is version 1.0.0.0, the drive's AppVersion is 2.0.0.0: the drive's "
+                     "installer upgrades it", "upgraded: the installed application is now version 2.0.0.0"):
+            self.assertIn("Launcher's debugger output: start.exe: " + line, lines, report)
+        seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
+        self.assertEqual('  TolvaStandIn "Vexmor Plurivo Tolva is running"', seen[0], report)
+        self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
+
+
 class DemoRefuses(unittest.TestCase):
     def test_a_folder_without_the_launcher_or_a_language_it_does_not_know(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -143,7 +163,11 @@ class DemoRefuses(unittest.TestCase):
                     ("not_an_image", ["--drive", scratch + "/TolvaDevice.Inf"],
                      f"demo: {scratch}/TolvaDevice.Inf is neither an ISO 9660 image nor a FAT"),
                     ("unknown_language", ["--lang", "jp"], "demo: unknown language code jp; the launcher's codes: nl fr"),
-                    ("a_language_as_a_pattern", ["--lang", ".*"], "demo: unknown language code .*; the launcher's")]:
+                    ("a_language_as_a_pattern", ["--lang", ".*"], "demo: unknown language code .*; the launcher's"),
+                    ("upgrade_of_a_drive", ["--upgrade", "--drive", scratch],
+                     "demo: --upgrade shows the demonstration drive; it takes no --drive."),
+                    ("upgrade_installed", ["--upgrade", "--installed"],
+                     "demo: --upgrade installs version 1.0 itself; it takes no --installed.")]:
                 with self.subTest(name):
                     code, lines, errors = demo(*args)
                     self.assertEqual(2, code, name)

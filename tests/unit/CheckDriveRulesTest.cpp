@@ -2,6 +2,7 @@
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
+#include "checkdrive/config/VersionRules.h"
 #include "checkdrive/report/Finding.h"
 #include "checkdrive/text/IniScan.h"
 #include "common/TextRules.h"
@@ -295,6 +296,45 @@ TEST_P(ValueTest, GivesItsFindingAndExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Readings, ValueTest, testing::ValuesIn(VALUE_CASES),
                          [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(AppVersionFindings, CheckTheFormAndTheInstallersOwnVersion)
+{
+    FileVersionRead installer1;
+    installer1.read = true;
+    installer1.version = 0x0001000000000000ULL;
+    FileVersionRead installer2 = installer1;
+    installer2.version = 0x0002000000000000ULL;
+    FileVersionRead noResource;
+    noResource.error = ERROR_RESOURCE_TYPE_NOT_FOUND;
+    const struct {
+        const char* name;
+        const wchar_t* appVersion;
+        const FileVersionRead* installer;  // null: no installer file on the drive
+        int exitCode;
+        const wchar_t* mentions;
+    } cases[] = {
+        {"unset", L"", &installer1, 0, L"AppVersion is not set: the launcher starts whatever version"},
+        {"valid", L"2", &installer2, 0, L"AppVersion \"2\" (2.0.0.0): an installed application whose file version is lower"},
+        {"installer_not_lower", L"2.0", &installer2, 0, L"says 2.0.0.0, not lower than AppVersion"},
+        {"installer_lower", L"2.0.0.1", &installer2, 1, L"says 2.0.0.0, lower than AppVersion 2.0.0.1"},
+        {"installer_without_version", L"2.0", &noResource, 0, L"no version resource to compare with AppVersion (error 1813)"},
+        {"no_installer_file", L"2.0", nullptr, 0, L"(2.0.0.0)"},
+        {"part_too_large", L"2.65536", &installer2, 2, L"AppVersion \"2.65536\" is not a version: write one to four numbers"},
+        {"five_parts", L"1.2.3.4.5", &installer2, 2, L"is not a version"},
+        {"words", L"version 2", nullptr, 2, L"is not a version"},
+    };
+    const std::vector<IniLine> lines = ScanIniLines(L"[Device]\r\nAppVersion=x\r\n");
+    for (const auto& c : cases) {
+        ConfigReading reading = SampleReading();
+        reading.appVersion = c.appVersion;
+        const std::vector<Finding> findings = AppVersionFindings(reading, lines, c.installer);
+        EXPECT_EQ(c.exitCode, ExitCodeFor(findings)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(2u, findings.back().line) << c.name << ": the key's line";
+        }
+    }
+}
 
 TEST(ValueFindings, CarryTheLinesOfTheirKeys)
 {

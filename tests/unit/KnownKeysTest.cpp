@@ -24,7 +24,8 @@ std::string Narrow(const std::wstring& text)
 // reads under another name than the checker knows fails one side or the other.
 TEST(KnownKeys, AreTheKeysTheLauncherReads)
 {
-    std::string file = "[Device]\r\nForce=0\r\nVID=1111\r\nPID=2222\r\nAppName=app\r\nCmdName=cmd\r\nCmdParam=param\r\nLog=0\r\n";
+    std::string file = "[Device]\r\nForce=0\r\nVID=1111\r\nPID=2222\r\nAppName=app\r\nCmdName=cmd\r\nCmdParam=param\r\nLog=0\r\n"
+                       "AppVersion=1.2.3.4\r\n";
     for (const char* section : {"DeviceError", "InstallError"}) {
         file += std::string("[") + section + "]\r\nDefault=" + section + " default\r\n";
         for (const std::wstring& code : LauncherLanguageCodes()) {
@@ -43,6 +44,7 @@ TEST(KnownKeys, AreTheKeysTheLauncherReads)
     EXPECT_EQ(L"cmd", config.GetCmdName());
     EXPECT_EQ(L"param", config.GetCmdParam());
     EXPECT_FALSE(config.IsLogOn());
+    EXPECT_EQ(L"1.2.3.4", config.GetAppVersion());
     // Every code the launcher asks with, as its language table gives it.
     for (const LanguageRow& row : LANGUAGE_TABLE) {
         const std::wstring code = row.code;

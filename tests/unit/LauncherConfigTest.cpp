@@ -28,6 +28,7 @@ TEST_F(LauncherConfigTest, NoFileGivesTheDefaults)
     EXPECT_EQ(L"", config.GetAppName());
     EXPECT_EQ(L"", config.GetCmdName());
     EXPECT_EQ(L"", config.GetCmdParam());
+    EXPECT_EQ(L"", config.GetAppVersion());
     EXPECT_EQ(L"", config.GetDeviceErrorText(L"EN"));
     EXPECT_TRUE(config.IsLogOn());
 }

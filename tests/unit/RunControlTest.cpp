@@ -1,6 +1,8 @@
 #include "ScratchFolder.h"
+#include "SeamReplaced.h"
 #include "StandInProgram.h"
 
+#include "app/AppUpgrade.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
 #include "common/ModuleInstance.h"
@@ -129,6 +131,97 @@ TEST_F(InstallWorkerTest, LooksAgainBeforeInstallingThenStartsTheApplicationOrTe
             EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
         }
         EXPECT_EQ(c.failureToTell, work.failureToTell.load()) << c.name;
+    }
+}
+
+// The shell as it answers a user who declines to raise the installer's rights; the application,
+// which needs none, it starts as ever.
+decltype(ShellExecuteForLaunch) realShellExecute = nullptr;
+BOOL WINAPI DeclinedForTheInstaller(SHELLEXECUTEINFOW* info)
+{
+    const std::wstring parameters = info->lpParameters != nullptr ? info->lpParameters : L"";
+    return parameters.find(L"/DEVICE:") != std::wstring::npos ? realShellExecute(info) : DeclinedShellExecute(info);
+}
+
+TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpgradeDoesNotHappen)
+{
+    const struct {
+        const char* name;
+        const char* installer;  // the stand-in installer's settings; "upgrade" puts version 2 over the application
+        bool declined;          // the user declines to raise the installer's rights
+        std::size_t installerRuns;
+        const char* startedVersion;  // of the application started once; null: none started
+        bool failureToTell;
+    } cases[] = {
+        {"upgraded", "upgrade", false, 1, "2.0.0.0", false},
+        {"installer_fails", "exit=1", false, 1, "1.0.0.0", false},
+        {"installer_ends_with_0_leaving_it_old", "", false, 1, "1.0.0.0", false},
+        {"user_declines_elevation", "", true, 0, "1.0.0.0", false},
+        // Only when nothing usable is stored any more does the user hear of the failure.
+        {"installer_fails_storing_a_missing_file", "exit=1\r\nstore=gone", false, 1, nullptr, true},
+    };
+    realShellExecute = ShellExecuteForLaunch;
+    // The application's folder of its own: what runs from there is the application's, not the installation's.
+    const ScratchFolder appFolder;
+    int index = 0;
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        const std::wstring n = std::to_wstring(++index);
+        const StandInProgram app(appFolder, L"old" + n + L".exe", "", L"standin-v1.exe");
+        const StandInProgram newer(folder, L"new" + n + L".exe", "", L"standin-v2.exe");
+        const std::string appPath(app.Path().begin(), app.Path().end());
+        const std::string newerPath(newer.Path().begin(), newer.Path().end());
+        std::string settings = c.installer;
+        if (settings == "upgrade") {
+            settings = "install=" + newerPath + ">" + appPath + "\r\nstore=" + appPath;
+        } else if (settings.find("store=gone") != std::string::npos) {
+            settings.replace(settings.find("gone"), 4, appPath + ".gone.exe");
+        }
+        const StandInProgram setup(folder, L"setup" + n + L".exe", settings + "\r\n");
+        folder.WriteUtf16(L"TolvaDevice.Inf",
+                          L"[Device]\r\nCmdName=setup" + n + L".exe\r\nCmdParam=/S\r\nAppVersion=2.0\r\n");
+        StoreAppPath(app.Path());
+        ASSERT_TRUE(IsUpgradeDue(app.Path())) << c.name;
+
+        SplashWindow splash;
+        InstallWork work{&splash};
+        work.upgrade = true;
+        {
+            const SeamReplaced<decltype(ShellExecuteForLaunch)> shell(
+                ShellExecuteForLaunch, c.declined ? DeclinedForTheInstaller : realShellExecute);
+            EXPECT_EQ(0u, InstallWorker(&work)) << c.name;
+        }
+        EXPECT_EQ(c.installerRuns, setup.Runs().size()) << c.name;
+        const std::size_t starts = c.startedVersion != nullptr ? 1 : 0;
+        if (starts == 0) {
+            Sleep(500);
+        }
+        const auto runs = app.WaitForRuns(starts);
+        ASSERT_EQ(starts, runs.size()) << c.name;
+        if (starts != 0) {
+            EXPECT_EQ(c.startedVersion, runs[0].at("version")) << c.name;
+            EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
+        }
+        EXPECT_EQ(c.failureToTell, work.failureToTell.load()) << c.name;
+    }
+}
+
+TEST(ReadFileVersion, ReadsTheFixedFileVersionAsDataOrSaysWhyNot)
+{
+    ScratchFolder folder;
+    const StandInProgram versioned(folder, L"versioned.exe", "", L"standin-v3.exe");
+    const StandInProgram plain(folder, L"plain.exe");
+    folder.Write(L"text.exe", "not a program");
+    const FileVersionRead v3 = ReadFileVersion(versioned.Path());
+    EXPECT_TRUE(v3.read);
+    EXPECT_EQ(0x0003000000000000ULL, v3.version);
+    // Read as data: the program did not run.
+    EXPECT_TRUE(versioned.Runs().empty());
+
+    for (const std::wstring& name : {std::wstring(L"plain.exe"), std::wstring(L"text.exe"), std::wstring(L"none.exe")}) {
+        const FileVersionRead none = ReadFileVersion(folder.File(name));
+        EXPECT_FALSE(none.read) << std::string(name.begin(), name.end());
+        EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS), none.error) << std::string(name.begin(), name.end());
     }
 }
 

@@ -4,12 +4,12 @@
 
 namespace {
 
-std::wstring StandInBesideThisTest()
+std::wstring StandInBesideThisTest(const std::wstring& build)
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + L"standin.exe";
+    return path.substr(0, path.find_last_of(L'\\') + 1) + build;
 }
 
 std::string ReadFileBytes(const std::wstring& path)
@@ -51,11 +51,12 @@ StandInProgram::Run ParseRun(const std::string& line)
 
 } // namespace
 
-StandInProgram::StandInProgram(const ScratchFolder& folder, const std::wstring& name, const std::string& settings)
+StandInProgram::StandInProgram(const ScratchFolder& folder, const std::wstring& name, const std::string& settings,
+                               const std::wstring& build)
     : path(folder.File(name))
 {
-    if (!CopyFileW(StandInBesideThisTest().c_str(), path.c_str(), FALSE)) {
-        throw std::runtime_error("standin.exe is not beside the test");
+    if (!CopyFileW(StandInBesideThisTest(build).c_str(), path.c_str(), FALSE)) {
+        throw std::runtime_error("the stand-in's build is not beside the test");
     }
     folder.Write(name + L".ctl", settings);
 }

@@ -15,7 +15,9 @@ class StandInProgram {
 public:
     using Run = std::map<std::string, std::string>;
 
-    StandInProgram(const ScratchFolder& folder, const std::wstring& name, const std::string& settings = "");
+    // build: the stand-in's build beside the tests, such as a versioned one ("standin-v2.exe").
+    StandInProgram(const ScratchFolder& folder, const std::wstring& name, const std::string& settings = "",
+                   const std::wstring& build = L"standin.exe");
 
     const std::wstring& Path() const { return path; }
     // One entry per start, in the order they were recorded.

@@ -26,6 +26,7 @@ struct ConfigReading {
     std::wstring cmdParam;
     std::wstring log;
     bool logOn;
+    std::wstring appVersion;  // as written; optional
     LanguageTexts deviceError;   // the box when the camera is not attached
     LanguageTexts installError;  // the box when the installation failed; optional
 };

@@ -4,6 +4,7 @@
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
+#include "checkdrive/config/VersionRules.h"
 #include "checkdrive/signature/SignatureCheck.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniScan.h"
@@ -72,6 +73,7 @@ ConfigReading ReadConfiguration(const std::wstring& configPath)
     reading.cmdParam = config.GetCmdParam();
     reading.log = config.ReadString(DEVICE_SECTION, LOG_KEY);
     reading.logOn = config.IsLogOn();
+    reading.appVersion = config.GetAppVersion();
     reading.deviceError = ReadLanguageTexts(config, ERROR_SECTION, &LauncherConfig::GetDeviceErrorText);
     reading.installError = ReadLanguageTexts(config, INSTALL_ERROR_SECTION, &LauncherConfig::GetInstallErrorText);
     return reading;
@@ -174,6 +176,13 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     const ConfigReading reading = ReadConfiguration(configPath);
     const InstallerFile installer = LookForInstaller(folder, reading.cmdName);
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
+        report.findings.push_back(std::move(finding));
+    }
+    // Read as data, as the launcher reads the installed application's version.
+    const FileVersionRead installerVersion =
+        installer == InstallerFile::File ? ReadFileVersion(folder + reading.cmdName) : FileVersionRead();
+    for (Finding& finding :
+         AppVersionFindings(reading, lines, installer == InstallerFile::File ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
     }
     CheckSignatures(folder, installer == InstallerFile::File ? folder + reading.cmdName : std::wstring(), reading,

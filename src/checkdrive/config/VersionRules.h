@@ -1,0 +1,14 @@
+#pragma once
+
+#include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/Finding.h"
+#include "checkdrive/text/IniScan.h"
+#include "config/FileVersion.h"
+
+#include <vector>
+
+// The findings about AppVersion: its form, and how the installer's own version resource stands
+// against it. installer: the version read from the installer on the drive, or null when CmdName
+// names no file there (its own finding says so).
+std::vector<Finding> AppVersionFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
+                                        const FileVersionRead* installer);
