@@ -7,10 +7,12 @@ elsewhere.
 Usage:
   drive_image.py check [--size SIZE] {iso,fat} NAME...
       refuses (exit 2) a name below the drive's root that the image cannot carry as written,
-      a --size that is no size, or an image whose tools are missing; before anything is made
+      a --size that is no size or outside what a FAT image can be, or an image whose tools
+      are missing; before anything is made
   drive_image.py iso DRIVE OUT --label TEXT --epoch SECONDS
   drive_image.py fat DRIVE OUT --size SIZE --label TEXT --epoch SECONDS
-      makes the image OUT from the folder DRIVE; exit 1 with the cause when it cannot
+      makes the image OUT from the folder DRIVE; exit 1 with the cause when it cannot (a drive
+      that does not fit names the smallest --size that it fits into)
   drive_image.py read IMAGE FOLDER
       copies into the empty FOLDER what Windows reads from IMAGE, by the names it shows, and
       prints which file system it read; the image is only read
@@ -44,6 +46,10 @@ FAT_SERIAL = "54C0CA4D"
 TOOLS = {"iso": {"xorriso": "xorriso"},
          "fat": {"mkfs.fat": "dosfstools", "mcopy": "mtools", "mmd": "mtools", "mdir": "mtools", "minfo": "mtools"}}
 SIZE = re.compile(r"^([1-9][0-9]*)([KMG])$")
+# What a FAT image can be, in KiB: mkfs.fat makes none smaller; FAT32 with 512-byte sectors
+# ends at 2 TiB, of which mtools reads a volume of 2047G whole.
+FAT_SMALLEST = 50
+FAT_LARGEST = 2047 << 20
 
 
 class Refused(Exception):
@@ -70,7 +76,19 @@ def kib(size):
     match = SIZE.match(size)
     if not match:
         raise Refused(f"--size takes a size in KiB, MiB or GiB, such as 1440K, 64M or 2G: not {size}")
-    return int(match[1]) << {"K": 0, "M": 10, "G": 20}[match[2]]
+    value = int(match[1]) << {"K": 0, "M": 10, "G": 20}[match[2]]
+    if not FAT_SMALLEST <= value <= FAT_LARGEST:
+        raise Refused(f"--size {size} is outside what a FAT image can be: from {size_text(FAT_SMALLEST)} to "
+                      f"{size_text(FAT_LARGEST)}")
+    return value
+
+
+def size_text(kib_count):
+    """A size in KiB as --size takes it: in G or M where it is whole ones, else in K."""
+    for unit, shift in (("G", 20), ("M", 10)):
+        if kib_count % (1 << shift) == 0:
+            return f"{kib_count >> shift}{unit}"
+    return f"{kib_count}K"
 
 
 def name_refusal(kind, path):
@@ -146,20 +164,52 @@ def fat_need(drive, cluster):
     return total
 
 
+def new_fat(target, size_kib, label, env):
+    """Makes an empty FAT file system of that size in the file target; returns its cluster
+    size and its free bytes."""
+    Path(target).unlink(missing_ok=True)
+    run("mkfs.fat", "-C", "--invariant", "-i", FAT_SERIAL, "-n", fat_label(label), str(target), str(size_kib), env=env)
+    info = run("minfo", "-i", str(target), "::", env=env)
+    cluster = int(re.search(r"sector size: (\d+)", info)[1]) * int(re.search(r"cluster size: (\d+)", info)[1])
+    free = int(re.search(r"([\d ]+) bytes free", run("mdir", "-i", str(target), "::", env=env))[1].replace(" ", ""))
+    return cluster, free
+
+
+def smallest_fat(drive, too_small, target, env):
+    """The smallest size in KiB, above too_small, of a FAT image that the drive fits into (the
+    cluster size grows with the size, and what the files take with it); None when not even the
+    largest image holds it."""
+    def fits(size_kib):
+        cluster, free = new_fat(target, size_kib, "", env)
+        return fat_need(drive, cluster) <= free
+
+    low, high = too_small, too_small
+    while True:
+        low, high = high, min(high * 2, FAT_LARGEST)
+        if fits(high):
+            break
+        if high == FAT_LARGEST:
+            return None
+    while high - low > 1:
+        middle = (low + high) // 2
+        low, high = (low, middle) if fits(middle) else (middle, high)
+    return high
+
+
 def make_fat(drive, out, size, label, epoch):
     need("fat")
     env = {"SOURCE_DATE_EPOCH": str(epoch), "TZ": "UTC", "MTOOLS_SKIP_CHECK": "1"}
     target = f"{out}.part"
-    Path(target).unlink(missing_ok=True)
     try:
-        run("mkfs.fat", "-C", "--invariant", "-i", FAT_SERIAL, "-n", fat_label(label), target, str(kib(size)), env=env)
-        info = run("minfo", "-i", target, "::", env=env)
-        cluster = int(re.search(r"sector size: (\d+)", info)[1]) * int(re.search(r"cluster size: (\d+)", info)[1])
-        free = int(re.search(r"([\d ]+) bytes free", run("mdir", "-i", target, "::", env=env))[1].replace(" ", ""))
+        cluster, free = new_fat(target, kib(size), label, env)
         needed = fat_need(drive, cluster)
         if needed > free:
+            smallest = smallest_fat(drive, kib(size), target, env)
+            fitting = (f"the smallest --size it fits into is {size_text(smallest)}" if smallest else
+                       f"it does not fit even into the largest, {size_text(FAT_LARGEST)}")
             raise Refused(f"the drive does not fit into a FAT image of {size}: it takes {needed} bytes, the image "
-                          f"has {free} free, {needed - free} bytes ({-(-(needed - free) // 1024)} KiB) too many")
+                          f"has {free} free, {needed - free} bytes ({-(-(needed - free) // 1024)} KiB) too many; "
+                          f"{fitting}")
         for path in files_of(drive):
             inside = "::/" + "/".join(path.relative_to(drive).parts)
             if path.is_dir():
@@ -315,7 +365,10 @@ def main():
         print(refusal, file=sys.stderr)
         return 2 if args.command == "check" or isinstance(refusal, NotAnImage) else 1
     except subprocess.CalledProcessError as failed:
-        print(f"{failed.cmd[0]} failed: {(failed.stderr or '').strip().splitlines()[-1:] or failed.returncode}",
+        # The tool's own last word, as the cause of an image that could not be made or read.
+        said = (failed.stderr or "").strip().splitlines()
+        doing = "read" if args.command == "read" else "make"
+        print(f"{failed.cmd[0]} could not {doing} the image: {said[-1] if said else f'exit code {failed.returncode}'}",
               file=sys.stderr)
         return 1
     return 0

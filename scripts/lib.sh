@@ -18,6 +18,9 @@ configure_tree() {
 # programs in build/shipped) and builds it. Arguments go to the build (for example
 # --target shipped_programs: start.exe and checkdrive.exe alone).
 setup_and_build() {
+  # The scripts hold the build's output back unless it fails: the first build, which takes a
+  # minute or two, says that it runs.
+  [ -f "$build/start.exe" ] || echo "Building start.exe and the drive checker: the first build takes a minute or two." >&2
   "$root/scripts/setup" && configure_tree "$build" mingw-i686-posix.cmake tests && cmake --build "$build" "$@"
 }
 

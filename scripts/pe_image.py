@@ -1,6 +1,14 @@
 """What the build reads and writes in a Windows program's headers and resources, taken from the
-file's bytes with the standard library alone (scripts/check-pe, scripts/mark-run-from-swap)."""
+file's bytes with the standard library alone (scripts/check-pe, scripts/mark-run-from-swap,
+scripts/package).
+
+Usage: pe_image.py version PROGRAM
+    prints the program's version and the commit it was built from, as its version resource
+    holds them: "version 1.0.0.0" and "commit <SourceRevision>", one a line
+"""
+import argparse
 import struct
+import sys
 
 # File header characteristics: copy the image to the page file before running it when it lies
 # on removable media or on the network, so that no page is read from there later.
@@ -9,6 +17,8 @@ RUN_FROM_SWAP_FLAGS = {
     "IMAGE_FILE_NET_RUN_FROM_SWAP": 0x0800,
 }
 RT_MANIFEST = 24
+RT_VERSION = 16
+VS_VERSION_INFO = 1
 
 
 class PeFile:
@@ -123,3 +133,54 @@ class PeFile:
                         rva, size = self.u32(root + leaf), self.u32(root + leaf + 4)
                         found.append(bytes(self.data[self.offset(rva):self.offset(rva) + size]))
         return found
+
+    def version_info(self):
+        """The version resource: its fixed file version ("1.0.0.0") and the strings of its first
+        string table by name; None for a program without one."""
+        found = self.resources(RT_VERSION, VS_VERSION_INFO)
+        if not found:
+            return None
+        data = found[0]
+
+        def node(at):
+            """(key, value, children) of the version block at that offset: a length, the value's
+            length (in characters for a text), its kind, the key, then the value and the
+            children, each on a 4-byte boundary."""
+            length, value_length, is_text = struct.unpack_from("<3H", data, at)
+            key_end = at + 6
+            while data[key_end:key_end + 2] != b"\0\0":
+                key_end += 2
+            value_at = (key_end + 5) & ~3
+            value = data[value_at:value_at + (value_length * 2 if is_text else value_length)]
+            children, child = [], (value_at + len(value) + 3) & ~3
+            while child + 6 <= at + length:
+                children.append(node(child))
+                child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
+            return data[at + 6:key_end].decode("utf-16-le"), value, children
+
+        _, fixed, blocks = node(0)
+        file_ms, file_ls = struct.unpack_from("<2I", fixed, 8)
+        version = f"{file_ms >> 16}.{file_ms & 0xFFFF}.{file_ls >> 16}.{file_ls & 0xFFFF}"
+        tables = [table for key, _, children in blocks if key == "StringFileInfo" for table in children]
+        strings = {key: value.decode("utf-16-le").rstrip("\0") for key, value, _ in (tables[0][2] if tables else [])}
+        return version, strings
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Reads a Windows program's version resource.")
+    parser.add_argument("command", choices=["version"])
+    parser.add_argument("program")
+    args = parser.parse_args()
+    with open(args.program, "rb") as program:
+        info = PeFile(program.read()).version_info()
+    if info is None:
+        print(f"{args.program} has no version resource", file=sys.stderr)
+        return 1
+    version, strings = info
+    print(f"version {version}")
+    print(f"commit {strings.get('SourceRevision', 'unknown')}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -75,6 +75,22 @@ class Installation(BedTest):
                 self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
                 self.assert_no_box(500)
 
+    # -- the NSIS recipe ------------------------------------------------------------------
+    def test_the_nsis_recipe_installs_silently_and_its_uninstaller_removes_what_it_stored(self):
+        self.config("setup.exe", "/S")
+        shutil.copy(BUILD / "tests" / "nsis-recipe" / "setup.exe", self.drive / "setup.exe")
+        folder = "C:\\Program Files\\Vexmor\\Plurivo Tolva"
+        self.assertEqual(0, self.finish(self.bed.launch(), 120))
+        self.assertEqual(folder + "\\tolva.exe", self.bed.app_path(), "installed")
+        runs = self.assert_runs(folder + "\\tolva.exe", 1)
+        self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
+        self.assert_no_box(500)
+        # NSIS's uninstaller runs from a copy of itself and ends at once: what it removes is waited for.
+        self.bed.wine(folder + "\\uninstall.exe", "/S")
+        program = self.bed.windows_to_unix(folder + "\\tolva.exe")
+        self.assertTrue(self.bed.wait_until(lambda: self.bed.app_path() is None and not program.exists(), 60),
+                        "the uninstaller removes the application and AppName")
+
     # -- the whole installation ---------------------------------------------------------
     def test_a_starter_that_ends_at_once_is_followed_to_the_real_installer(self):
         chains = [

@@ -32,7 +32,7 @@ class BuildFailure(unittest.TestCase):
             # script, arguments, exit code, its line of cause
             ("check-drive", [self.scratch / "drive"], CHECK_NOT_RUN,
              "check-drive: the check could not run: the build failed (its messages are above)."),
-            ("package", ["--no-installer", "--out", self.scratch / "dist"], CHECK_NOT_RUN,
+            ("package", ["--sample-config", "--no-installer", "--out", self.scratch / "dist"], CHECK_NOT_RUN,
              "package: the drive could not be checked: the build failed (its messages are above); nothing was packed."),
             ("demo", [], 1, "demo: the build failed (its messages are above)."),
         ]

@@ -163,6 +163,11 @@ class ImageRefusals(unittest.TestCase):
                 "Driver Setup\\Tolva-Setup.exe", long_name), f"{long_name} has 65 characters, more than the 64"),
             ("a name with a character FAT forbids", ["--image", "fat", "--size", "2M"], CONFIG.replace(
                 "Tolva-Setup.exe", "Tolva|Setup.exe"), "Tolva|Setup.exe holds |, which FAT does not allow"),
+            # mkfs.fat makes no smaller FAT; mtools reads no larger one whole, and FAT32 ends at 2 TiB.
+            ("a FAT image smaller than any", ["--image", "fat", "--size", "49K"], CONFIG,
+             "--size 49K is outside what a FAT image can be: from 50K to 2047G"),
+            ("a FAT image larger than any", ["--image", "fat", "--size", "2048G"], CONFIG,
+             "--size 2048G is outside what a FAT image can be: from 50K to 2047G"),
         ]
         for name, args, config, reason in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as scratch:
@@ -171,14 +176,21 @@ class ImageRefusals(unittest.TestCase):
                 self.assertIn(reason, result.stderr.splitlines()[-1], name)
                 self.assertFalse(dist.exists(), name)
 
-    def test_a_drive_larger_than_the_size_is_refused_saying_by_how_much(self):
+    def test_a_drive_larger_than_the_size_is_refused_naming_the_smallest_that_fits(self):
         with tempfile.TemporaryDirectory() as scratch:
             result, dist = package(Path(scratch), "--image", "fat", "--size", "256K")
             self.assertEqual(1, result.returncode, result.stdout + result.stderr)
-            self.assertRegex(result.stderr.splitlines()[-1], r"^package: the drive does not fit into a FAT image of "
-                                                             r"256K: it takes \d+ bytes, the image has \d+ free, \d+ "
-                                                             r"bytes \(\d+ KiB\) too many; nothing was packed\.$")
-            self.assertEqual([], list(dist.iterdir()))
+            refusal = result.stderr.splitlines()[-1]
+            self.assertRegex(refusal, r"^package: the drive does not fit into a FAT image of 256K: it takes \d+ bytes, "
+                                      r"the image has \d+ free, \d+ bytes \(\d+ KiB\) too many; the smallest --size it "
+                                      r"fits into is \d+[KM]; nothing was packed\.$")
+            self.assertFalse(dist.exists())
+            # The size named fits, and one KiB less does not.
+            smallest = drive_image.kib(refusal.split("the smallest --size it fits into is ")[1].split(";")[0])
+            for size, code in [(smallest - 1, 1), (smallest, 0)]:
+                with self.subTest(size=size):
+                    result, dist = package(Path(scratch), "--image", "fat", "--size", f"{size}K")
+                    self.assertEqual(code, result.returncode, result.stdout + result.stderr)
 
     def test_an_image_without_its_tool_names_the_package(self):
         with mock.patch("shutil.which", return_value=None):

@@ -1,14 +1,21 @@
-"""scripts/package: the drive and its archive, the installer under its CmdName, signing, and
-drives that it must refuse."""
+"""scripts/package: the drive and its archive, the installer under its CmdName, signing, the
+manifest, drives that it must refuse with the checker's report, and the package made before kept
+by a run that fails."""
+import hashlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
+import sys
 import unittest
 import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "scripts"))
+import pe_image  # noqa: E402
+
 CHECK_NOT_RUN = 3  # scripts/check-drive's and scripts/package's exit code for a check that could not run
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 SIGNED = BUILD / "tests" / "signed"
@@ -28,22 +35,36 @@ class Package(unittest.TestCase):
         path.write_bytes(text.encode(encoding))
         return path
 
-    def package(self, *args, config=SAMPLE, out="dist", env=None):
+    def package(self, *args, config=SAMPLE, out="dist", env=None, as_given=False):
+        """Runs package with the configuration (None: none given) into scratch/out, given as an
+        absolute path or, as_given, as the maker types it in the scratch folder."""
         config_file = self.scratch / "TolvaDevice.Inf"
-        config_file.write_bytes(config.encode("utf-16"))
-        result = subprocess.run([ROOT / "scripts" / "package", "--config", config_file, "--out",
-                                 self.scratch / out, *args], capture_output=True, text=True,
-                                env=dict(os.environ, **(env or {})))
-        return result, self.scratch / out
+        config_file.write_bytes((config or "").encode("utf-16"))
+        result = subprocess.run([ROOT / "scripts" / "package", *(["--config", config_file] if config else []),
+                                 "--out", out if as_given else self.scratch / out, *args], capture_output=True,
+                                text=True, env=dict(os.environ, **(env or {})), cwd=self.scratch)
+        return result, self.scratch / out.rstrip("/")
+
+    def snapshot(self, folder):
+        """Every file and folder below the folder, hidden ones too, with the files' bytes."""
+        return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else None for p in folder.rglob("*")}
 
     def test_installer_goes_under_its_cmdname_and_the_programs_are_signed(self):
         config = SAMPLE.replace("CmdName=setup.exe", "CmdName=Driver\\setup.exe")
         # A program that can carry a signature: the signed launcher runs only a signed installer.
         shutil.copy(BUILD / "tests" / "signatures" / "unsigned.exe", self.installer)
+        # --out as the maker types it: the output names it so, with no doubled /.
         result, dist = self.package("--installer", self.installer, "--sign", SIGNED / "test.pfx",
-                                    "--password-file", SIGNED / "password", config=config)
+                                    "--password-file", SIGNED / "password", config=config, out="dist/", as_given=True)
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         self.assertIn("All well.", result.stdout)
+        lines = result.stdout.splitlines()
+        for line in ["signed dist/drive/start.exe", "signed dist/checkdrive.exe", "signed dist/drive/Driver/setup.exe",
+                     "Checking the camera drive dist/drive",
+                     "dist/tolva-camera-drive.zip, dist/checkdrive.exe, dist/tolva-camera-drive.manifest"]:
+            self.assertIn(line, lines)
+        self.assertNotIn("//", result.stdout)
+        self.assertNotIn(str(self.scratch), result.stdout + result.stderr)
         # ASCII: read alike in every code page; the name is AppName's.
         self.assertEqual(b"[autorun]\r\nopen=start.exe\r\nicon=start.exe,0\r\nlabel=Vexmor Plurivo Tolva\r\n"
                          b"action=Start the camera software\r\n", (dist / "drive" / "autorun.inf").read_bytes())
@@ -54,6 +75,18 @@ class Package(unittest.TestCase):
             verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "cert.pem", "-in", program],
                                     capture_output=True, text=True)
             self.assertIn("Signature verification: ok", verify.stdout, program)
+        # The manifest: the version and the commit that the programs carry, and the SHA-256 of
+        # every file packed as it was packed (signed), in the form sha256sum -c reads in OUT.
+        version, strings = pe_image.PeFile((BUILD / "start.exe").read_bytes()).version_info()
+        manifest = (dist / "tolva-camera-drive.manifest").read_text().splitlines()
+        self.assertEqual([f"# version {version}", f"# commit {strings['SourceRevision']}"], manifest[:2])
+        packed = [str(p.relative_to(dist)) for p in sorted((dist / "drive").rglob("*")) if p.is_file()]
+        packed += ["checkdrive.exe", "tolva-camera-drive.zip"]
+        self.assertEqual(sorted(f"{hashlib.sha256((dist / name).read_bytes()).hexdigest()}  {name}" for name in packed),
+                         sorted(manifest[2:]))
+        checked = subprocess.run(["sha256sum", "--check", "--strict", "tolva-camera-drive.manifest"], cwd=dist,
+                                 capture_output=True, text=True)
+        self.assertEqual(0, checked.returncode, checked.stdout + checked.stderr)
 
     def test_without_an_installer_the_drive_is_made_and_the_archive_is_reproducible(self):
         first, dist = self.package("--no-installer", out="one")
@@ -113,9 +146,16 @@ class Package(unittest.TestCase):
             for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
                            "--password-file", "--timestamp", "--image", "--size")
         ]
-        for name, args, reason in cases:
+        # The configuration is never the sample's unless the maker says so.
+        cases = [(name, args, reason, SAMPLE) for name, args, reason in cases] + [
+            ("no configuration and no --sample-config", [none], "no configuration given: give yours with --config FILE,"
+             " or say --sample-config", None),
+            ("a configuration and --sample-config", [none, "--sample-config"], "--config and --sample-config: give one",
+             SAMPLE),
+        ]
+        for name, args, reason, config in cases:
             with self.subTest(name):
-                result, dist = self.package(*args, out=name)
+                result, dist = self.package(*args, config=config, out=name)
                 self.assertEqual(2, result.returncode, name + ": " + result.stdout + result.stderr)
                 self.assertIn(reason, result.stderr, name)
                 self.assertFalse(dist.exists(), name)
@@ -151,7 +191,8 @@ class Package(unittest.TestCase):
                                  sorted(p.name for p in drive.iterdir()), name)
         again, _ = self.package("--installer", self.installer)
         self.assertEqual(0, again.returncode, again.stdout + again.stderr)
-        self.assertEqual([".tolva-package", "checkdrive.exe", "drive", "tolva-camera-drive.zip"],
+        self.assertEqual([".tolva-package", "checkdrive.exe", "drive", "tolva-camera-drive.manifest",
+                          "tolva-camera-drive.zip"],
                          sorted(p.name for p in dist.iterdir()))
 
     def test_a_check_that_cannot_run_packs_nothing(self):
@@ -181,31 +222,69 @@ class Package(unittest.TestCase):
                 self.assertIn("package: the drive could not be checked", result.stderr, name)
                 self.assertEqual([], list(dist.iterdir()) if dist.exists() else [], f"{name}: something was left")
 
-    def test_drives_with_errors_are_refused(self):
+    def test_drives_with_errors_are_refused_showing_the_checkers_report(self):
+        drive_errors = "the drive has errors; nothing was packed."
+        cmdname = "CmdName must name a file inside the drive folder; nothing was packed."
         cases = [
-            # name, configuration, arguments, the reason given
+            # name, configuration, arguments, the checker's finding, package's own last line
             ("a bad identifier", SAMPLE.replace("VID=0D64", "VID=0D6"), ["--installer", self.installer],
-             'VID "0D6" is not four hexadecimal digits'),
+             'error: line 11: VID "0D6" is not four hexadecimal digits', drive_errors),
             ("no installer and a bad identifier", SAMPLE.replace("PID=5566", "PID=55G6"), ["--no-installer"],
-             'PID "55G6" is not four hexadecimal digits'),
+             'error: line 12: PID "55G6" is not four hexadecimal digits', drive_errors),
             ("an installer name outside the drive", SAMPLE.replace("CmdName=setup.exe", "CmdName=..\\setup.exe"),
-             ["--installer", self.installer], "CmdName must name a file inside the drive folder"),
+             ["--installer", self.installer], 'error: line 18: CmdName "..\\setup.exe" leads out of the drive folder.', cmdname),
+            ("a typo in CmdName's key", SAMPLE.replace("CmdName=setup.exe", "CmdNmae=setup.exe"),
+             ["--installer", self.installer], 'error: line 18: unknown key "CmdNmae" in [Device]: the launcher '
+             'ignores it. Did you mean "CmdName"?', cmdname),
             ("an AppName longer than Explorer shows a drive's name",
              SAMPLE.replace("AppName=Vexmor Plurivo Tolva", "AppName=Vexmor Plurivo Tolva camera drive"),
-             ["--installer", self.installer], "give the drive's name with --label"),
+             ["--installer", self.installer], "error: autorun.inf line 4: label= has", drive_errors),
             ("the maker's autorun.inf naming an icon not on the drive", SAMPLE,
              ["--installer", self.installer, "--autorun",
               self.vendor_autorun("[autorun]\r\nopen=start.exe\r\nicon=tolva.ico\r\naction=Start\r\n")],
-             'icon= "tolva.ico": no such file on the drive.'),
+             'error: autorun.inf line 3: icon= "tolva.ico": no such file on the drive.', drive_errors),
         ]
-        for name, config, args, reason in cases:
+        for name, config, args, finding, last_line in cases:
             with self.subTest(name):
                 result, dist = self.package(*args, config=config, out=name)
                 self.assertEqual(1, result.returncode, name + ": " + result.stdout + result.stderr)
-                self.assertIn(reason, result.stdout + result.stderr, name)
+                # The whole report, as check-drive prints it, naming the drive where it would be.
+                report = result.stdout.splitlines()
+                self.assertEqual(f"Checking the camera drive {dist}/drive", report[0], name)
+                self.assertTrue([line for line in report if line.startswith(finding)], name + ": " + result.stdout)
+                self.assertRegex(report[-1], r"^\d+ errors?, \d+ warnings?\.$", name)
+                self.assertEqual("package: " + last_line, result.stderr.splitlines()[-1], name)
                 self.assertFalse((dist / "tolva-camera-drive.zip").exists(), name)
                 self.assertFalse((dist / "drive").exists(), name)
         self.assertFalse((self.scratch / "setup.exe").exists(), "an installer was put outside the drive")
+
+    def test_a_run_that_fails_leaves_the_package_made_before_as_it_was(self):
+        good, dist = self.package("--installer", self.installer, "--image", "fat", "--size", "2M", out="keep")
+        self.assertEqual(0, good.returncode, good.stdout + good.stderr)
+        checker = self.scratch / "checker"
+        checker.write_text("#!/bin/sh\nexit 124\n")
+        checker.chmod(0o755)
+        before, beside = self.snapshot(dist), sorted(p.name for p in self.scratch.iterdir())
+        self.assertIn("tolva-camera-drive.img", before)
+        cases = [
+            # name, arguments, configuration, environment, exit code
+            ("a drive with errors", ["--installer", self.installer], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
+            ("a drive that does not fit", ["--installer", self.installer, "--image", "fat", "--size", "400K"], SAMPLE,
+             {}, 1),
+            ("a check that cannot run", ["--no-installer", "--label", "Tolva"], SAMPLE, {"TOLVA_CHECKER": str(checker)},
+             CHECK_NOT_RUN),
+            ("signing that fails", ["--installer", self.installer, "--sign", SIGNED / "test.pfx", "--password-file",
+                                    self.installer], SAMPLE, {}, 1),
+        ]
+        for name, args, config, env, code in cases:
+            with self.subTest(name):
+                result, _ = self.package(*args, config=config, out="keep", env=env)
+                self.assertEqual(code, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertRegex(result.stderr.splitlines()[-1], rf"^package: .*; nothing was packed \({re.escape(str(dist))}"
+                                                                 r" keeps the package made before, as it was\)\.$", name)
+                # Byte for byte, and nothing beside it: the scratch folder is gone too.
+                self.assertEqual(before, self.snapshot(dist), name)
+                self.assertEqual(beside, sorted(p.name for p in self.scratch.iterdir()), name)
 
 
 if __name__ == "__main__":

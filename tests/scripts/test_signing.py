@@ -1,5 +1,5 @@
 """scripts/sign: the signed launcher carries a valid Authenticode signature over exactly the
-built file, and a wrong password signs nothing."""
+built file, a wrong password signs nothing, and the test certificate that it makes signs."""
 import os
 import shutil
 import subprocess
@@ -39,6 +39,30 @@ class Signing(unittest.TestCase):
             self.assertEqual(1, result.returncode)
             self.assertNotIn("not the password", result.stdout + result.stderr)
             self.assertTrue(program.read_bytes() == (BUILD / "start.exe").read_bytes(), "the file was changed")
+
+    def test_a_test_certificate_made_in_one_command_signs(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = Path(scratch) / "keys"
+            made = run(ROOT / "scripts" / "sign", "--make-test-cert", folder / "test.pfx")
+            self.assertEqual(0, made.returncode, made.stdout + made.stderr)
+            self.assertIn("a test certificate for trying the kit", made.stdout)
+            # The password and the key are for the maker alone.
+            for secret in ("test.pass", "test.pfx"):
+                self.assertEqual(0o600, (folder / secret).stat().st_mode & 0o777, secret)
+            program = Path(scratch) / "start.exe"
+            shutil.copy(BUILD / "start.exe", program)
+            signed = run(ROOT / "scripts" / "sign", "--pfx", folder / "test.pfx", "--password-file", folder / "test.pass",
+                         program)
+            self.assertEqual(0, signed.returncode, signed.stdout + signed.stderr)
+            verify = run("osslsigncode", "verify", "-CAfile", folder / "test.pem", "-in", program)
+            self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
+            self.assertIn("Signature verification: ok", verify.stdout)
+            # A second one would overwrite the first, whose signatures may already be out there.
+            kept = {name: (folder / name).read_bytes() for name in ("test.pfx", "test.pass", "test.pem")}
+            again = run(ROOT / "scripts" / "sign", "--make-test-cert", folder / "test.pfx")
+            self.assertEqual(2, again.returncode, again.stdout + again.stderr)
+            self.assertIn(f"{folder / 'test.pfx'} exists", again.stderr)
+            self.assertEqual(kept, {name: (folder / name).read_bytes() for name in kept})
 
 
 if __name__ == "__main__":
