@@ -1,21 +1,11 @@
 #include "app/AppUpgrade.h"
 
 #include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 
 namespace {
-
-// Written out by hand: the runtime's formatting would add imports to the launcher.
-std::wstring Decimal(DWORD value)
-{
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
 
 std::wstring DriveVersion(const std::wstring& appVersionText)
 {
@@ -25,7 +15,7 @@ std::wstring DriveVersion(const std::wstring& appVersionText)
 
 std::wstring UnreadableVersion(const FileVersionRead& installed)
 {
-    return L"the installed application's version cannot be read (error " + Decimal(installed.error) + L")";
+    return L"the installed application's version cannot be read (error " + DecimalText(installed.error) + L")";
 }
 
 } // namespace

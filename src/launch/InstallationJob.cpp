@@ -1,6 +1,7 @@
 #include "launch/InstallationJob.h"
 
 #include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "launch/InstallerRun.h"
 
 #include <tlhelp32.h>
@@ -21,16 +22,6 @@ const DWORD LISTED_PROCESSES = 64;
 // A snapshot's children, theirs, and so on: each round takes one generation.
 const int TAKEN_GENERATIONS = 8;
 
-// Written out by hand: the runtime's formatting would add imports to the launcher.
-std::wstring Decimal(ULONGLONG value)
-{
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
 
 std::vector<ProcessEntry> SystemProcesses()
 {
@@ -154,13 +145,13 @@ bool InstallationJob::Adopt(HANDLE process)
     }
     UniqueKernelHandle handle(duplicate);
     if (!inJob && !handle) {
-        WriteRunLine(L"start.exe: the installer can be held neither in a job (error " + Decimal(jobError) +
-                     L") nor by a handle (error " + Decimal(GetLastError()) +
+        WriteRunLine(L"start.exe: the installer can be held neither in a job (error " + DecimalText(jobError) +
+                     L") nor by a handle (error " + DecimalText(GetLastError()) +
                      L"): only its own process is waited for\n");
         return false;
     }
     if (!inJob) {
-        WriteRunLine(L"start.exe: the installer could not go into the installation's job (error " + Decimal(jobError) +
+        WriteRunLine(L"start.exe: the installer could not go into the installation's job (error " + DecimalText(jobError) +
                      L"): it and what it starts are followed outside the job\n");
     }
     const ProcessTimes times = TimesOf(handle ? handle.get() : process);
@@ -221,8 +212,8 @@ bool InstallationJob::TakeChild(const ProcessEntry& child, const HeldProcess& pa
         // A process that no longer exists has no id to open; one that refuses still runs.
         if (error != ERROR_INVALID_PARAMETER && !Contains(unfollowable, child.id)) {
             unfollowable.push_back(child.id);
-            WriteRunLine(L"start.exe: " + child.name + L" (process " + Decimal(child.id) +
-                         L"), started by the installation, cannot be followed (error " + Decimal(error) + L")\n");
+            WriteRunLine(L"start.exe: " + child.name + L" (process " + DecimalText(child.id) +
+                         L"), started by the installation, cannot be followed (error " + DecimalText(error) + L")\n");
         }
         return false;
     }
@@ -369,7 +360,7 @@ InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess)
                 }
             }
             WriteRunLine(L"start.exe: the installer ended without storing the application; what it left running did "
-                         L"nothing for " + Decimal(facts.idleMs / 1000) + L" s: " + programs + L"\n");
+                         L"nothing for " + DecimalText(facts.idleMs / 1000) + L" s: " + programs + L"\n");
         }
         return end;
     }

@@ -5,21 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Written out by hand: the runtime's formatting would add imports to the launcher.
-std::wstring Decimal(DWORD value)
-{
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
-
-} // namespace
-
 bool IsFailureToTell(const InstallerRun& run)
 {
     if (!run.started) {
@@ -37,10 +22,10 @@ std::wstring InstallerDebugLine(const InstallerRun& run)
 {
     const std::wstring prefix = L"start.exe: the installer ";
     if (!run.started) {
-        return prefix + L"did not start, error " + Decimal(run.report.error) + L"\n";
+        return prefix + L"did not start, error " + DecimalText(run.report.error) + L"\n";
     }
     if (run.report.exitCodeKnown) {
-        return prefix + L"ended with exit code " + Decimal(run.report.exitCode) + L"\n";
+        return prefix + L"ended with exit code " + DecimalText(run.report.exitCode) + L"\n";
     }
     if (!run.report.processSeen) {
         return prefix + L"was started without a process to wait for\n";
@@ -50,7 +35,7 @@ std::wstring InstallerDebugLine(const InstallerRun& run)
 
 std::wstring LeftRunningDebugLine(DWORD count)
 {
-    return L"start.exe: stopped waiting for " + Decimal(count) +
+    return L"start.exe: stopped waiting for " + DecimalText(count) +
            (count == 1 ? L" process" : L" processes") + L" that the installation left running\n";
 }
 
