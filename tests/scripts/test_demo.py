@@ -146,7 +146,9 @@ class DemoUpgrade(unittest.TestCase):
         self.assertEqual(['"E:\\setup.exe" /S', f'"{app}"  /DEVICE:E:\\'], started, report)
         for line in ("the installed application is version 1.0.0.0, the drive's AppVersion is 2.0.0.0: the drive's "
                      "installer upgrades it", "upgraded: the installed application is now version 2.0.0.0"):
-            self.assertIn("Launcher's debugger output: start.exe: " + line, lines, report)
+            # The run's log, as the demonstration prints it: a time, then the line.
+            self.assertTrue([seen for seen in lines if seen.startswith("  ") and seen.endswith(" start.exe: " + line)],
+                            f"{line}\n{report}")
         seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
         self.assertEqual('  TolvaStandIn "Vexmor Plurivo Tolva is running"', seen[0], report)
         self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
