@@ -18,6 +18,7 @@ BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", Path(__file__).resolve().parents[
 SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 sys.path.insert(0, str(SCRIPTS))
 import camera_disk  # noqa: E402  (the shared recipe of a fake camera disk)
+import process_trace  # noqa: E402  (what a traced program started, and its debugger lines)
 WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
 ARTIFACTS = BUILD / "artifacts"
 APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
@@ -210,14 +211,30 @@ class WineBed:
             self.logs_folder().unlink()
 
     # -- the launcher and the probe ----------------------------------------------------------------
-    def launch(self, *args, lc_all=None, program=None):
+    def launch(self, *args, lc_all=None, program=None, trace=None):
         """Starts the launcher (E:\\start.exe unless told otherwise) without waiting; what it
-        decided is in its log (logs, log_lines)."""
+        decided is in its log (logs, log_lines). With a trace file, Wine also writes there what
+        the launcher starts and its debugger lines (debugger_lines): a run that ends before it
+        keeps a log, such as one refused for a .local beside it, tells only there."""
         env = dict(self.env)
         if lc_all:
             env["LC_ALL"] = lc_all
+        streams = dict(QUIET)
+        if trace:
+            env["WINEDEBUG"] = "-all,+pid,trace+process,warn+seh"
+            streams["stderr"] = open(trace, "w")
         command = [program] if program else []
-        return subprocess.Popen([*self.confine, "wine", *command, *(args or ["E:\\start.exe"])], env=env, **QUIET)
+        launcher = subprocess.Popen([*self.confine, "wine", *command, *(args or ["E:\\start.exe"])], env=env,
+                                    **streams)
+        if trace:
+            streams["stderr"].close()
+        return launcher
+
+    @staticmethod
+    def debugger_lines(trace):
+        """The launcher's debugger lines in a trace that launch wrote."""
+        with open(trace, encoding="utf-8", errors="replace") as log:
+            return [event[1] for event in process_trace.events(log) if event[0] == "debug"]
 
     def probe(self, *args, timeout=60):
         result = self.wine(BUILD / "tests" / "probe.exe", *args, timeout=timeout)
