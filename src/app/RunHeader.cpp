@@ -7,6 +7,7 @@
 #include "common/UniqueHandle.h"
 #include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
+#include "config/InstalledApp.h"
 #include "config/LanguageTable.h"
 #include "config/LauncherConfig.h"
 
@@ -119,8 +120,7 @@ RunFacts CollectRunFacts()
         f.build = version.dwBuildNumber;
         f.servicePack = version.szCSDVersion;
     }
-    BOOL wow64 = FALSE;
-    f.is64Bit = sizeof(void*) == 8 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
+    f.is64Bit = IsWindows64Bit();
 
     HANDLE opened = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {

@@ -128,17 +128,8 @@ std::wstring LookUpAppPath(std::wstring* stalePath, AppPathFacts* facts)
 
 bool IsWindows64Bit()
 {
-    if (sizeof(void*) == 8) {
-        return true;
-    }
-    // IsWow64Process came with XP SP2; a Windows without it has no 64-bit side.
-    using IsWow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const IsWow64 isWow64 = kernel != nullptr ? reinterpret_cast<IsWow64>(reinterpret_cast<void*>(
-                                                    GetProcAddress(kernel, "IsWow64Process")))
-                                              : nullptr;
     BOOL wow64 = FALSE;
-    return isWow64 != nullptr && isWow64(GetCurrentProcess(), &wow64) && wow64;
+    return sizeof(void*) == 8 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
 }
 
 std::wstring AppPathLine(const AppPathFacts& facts, const std::wstring& path, const std::wstring& stale)

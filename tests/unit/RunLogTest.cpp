@@ -19,23 +19,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::wstring& path)
-{
-    // The launcher keeps its log open while it runs: readers share it.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
 
 // The file's lines without their time stamps; the byte order mark first, each line ending in CRLF.
 std::vector<std::string> LogTexts(const std::string& bytes)
@@ -98,16 +81,16 @@ TEST(RunLog, HeldLinesFirstThenEachLineAsItComesInUtf8)
     EXPECT_EQ(L"", log.Open(folder, L"start-20261217-100000-1.log"));
     const std::wstring path = folder + L"\\start-20261217-100000-1.log";
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder"}),
-              LogTexts(ReadBytes(path)));
+              LogTexts(ReadFileBytes(path)));
 
     EXPECT_EQ(0u, log.Add(L"USB\\VID_0D64&PID_5566\\CAM\x00C4\x00D6"));
     // Written at once, not when the log closes: a run ended from outside leaves it.
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder",
                                         "USB\\VID_0D64&PID_5566\\CAM\xC3\x84\xC3\x96"}),
-              LogTexts(ReadBytes(path)));
+              LogTexts(ReadFileBytes(path)));
     log.Close();
     EXPECT_EQ(0u, log.Add(L"after the end\n"));
-    EXPECT_EQ(2u, LogTexts(ReadBytes(path)).size());
+    EXPECT_EQ(2u, LogTexts(ReadFileBytes(path)).size());
 }
 
 TEST(RunLog, ElevenRunsLeaveTheNewestTenAndOtherFilesAlone)
@@ -143,7 +126,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     for (int i = 0; i < 400; ++i) {
         log.Add(line);
     }
-    const std::string bytes = ReadBytes(scratch.File(L"start-20261217-100000-2.log"));
+    const std::string bytes = ReadFileBytes(scratch.File(L"start-20261217-100000-2.log"));
     EXPECT_LE(bytes.size(), RUN_LOG_MAX_BYTES);
     EXPECT_GT(bytes.size(), RUN_LOG_MAX_BYTES - 500);
     const std::vector<std::string> texts = LogTexts(bytes);
@@ -152,7 +135,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     EXPECT_EQ(full, texts.back());
     EXPECT_EQ(1, std::count(texts.begin(), texts.end(), full));
     log.Add(L"short\n");
-    EXPECT_EQ(bytes, ReadBytes(scratch.File(L"start-20261217-100000-2.log")));
+    EXPECT_EQ(bytes, ReadFileBytes(scratch.File(L"start-20261217-100000-2.log")));
 }
 
 TEST(RunLog, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenGivesUpTheLogAlone)
@@ -267,7 +250,7 @@ TEST_F(RunLogSetupTest, AWholeRunsLogAndTheRunsThatKeepNone)
         WriteRunLine(L"after the end\n");
         const std::vector<std::wstring> own = OwnLogs();
         ASSERT_EQ(1u, own.size());
-        const std::vector<std::string> texts = LogTexts(ReadBytes(own[0]));
+        const std::vector<std::string> texts = LogTexts(ReadFileBytes(own[0]));
         ASSERT_GE(texts.size(), 12u);
         EXPECT_EQ("before the log", texts.front());
         EXPECT_EQ(0u, texts[1].find("start.exe: version ")) << texts[1];

@@ -19,3 +19,7 @@ public:
 private:
     std::wstring path;
 };
+
+// A file's bytes, read while another program may hold it open for writing (a log, a record);
+// empty when it cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);

@@ -12,22 +12,6 @@ std::wstring StandInBesideThisTest(const std::wstring& build)
     return path.substr(0, path.find_last_of(L'\\') + 1) + build;
 }
 
-std::string ReadFileBytes(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
 
 // "key=value" fields separated by tabs.
 StandInProgram::Run ParseRun(const std::string& line)
