@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // The file's lines without their time stamps; the byte order mark first, each line ending in CRLF.
 std::vector<std::string> LogTexts(const std::string& bytes)
 {

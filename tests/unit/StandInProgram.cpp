@@ -12,7 +12,6 @@ std::wstring StandInBesideThisTest(const std::wstring& build)
     return path.substr(0, path.find_last_of(L'\\') + 1) + build;
 }
 
-
 // "key=value" fields separated by tabs.
 StandInProgram::Run ParseRun(const std::string& line)
 {
