@@ -121,7 +121,8 @@ with_wine() {
     "$@"
   else
     [ -n "$quiet" ] || echo "This kernel cannot run 32-bit programs; running under Wine in a virtual machine." >&2
-    VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
+    VM_PASS_ENV="TOLVA_WINE_ROOT TOLVA_WINE_SEED TOLVA_PREFIX_OVERLAY" TOLVA_WINE_ROOT=$vm_wine_root TOLVA_WINE_SEED=/root/.wine \
+      TOLVA_PREFIX_OVERLAY=1 \
       "$root/scripts/vm/run" --share "$root" ${TOLVA_VM_SHARE:+--share "$TOLVA_VM_SHARE"} -- "$@"
   fi
 }

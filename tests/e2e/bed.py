@@ -45,7 +45,7 @@ class WineBed:
         subprocess.run([SCRIPTS / "wine-prefix", template], check=True)
         shutil.rmtree(self.root, ignore_errors=True)
         self.root.mkdir(parents=True)
-        subprocess.run(["cp", "-a", template, self.prefix], check=True)
+        subprocess.run([SCRIPTS / "copy-prefix", template, self.prefix], check=True)
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("LC_ALL", None)
@@ -91,6 +91,7 @@ class WineBed:
         if self.xvfb:
             self.xvfb.kill()
             self.xvfb.wait()
+        subprocess.run([SCRIPTS / "copy-prefix", "--remove", self.prefix], check=True)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def wine(self, *args, timeout=60, env=None, errors="replace"):
