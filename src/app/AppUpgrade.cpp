@@ -2,15 +2,15 @@
 
 #include "common/RunLine.h"
 #include "common/TextRules.h"
-#include "config/InstalledApp.h"
 #include "common/UniqueHandle.h"
+#include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 
 const wchar_t* const UPGRADE_LEFT_OLDER_VALUE = L"UpgradeLeftOlder";
 
 namespace {
 
-// Where the pair is stored: the user's own key of the product, beside nothing else of the launcher's.
+// Where the pair is stored, as the lines name it: the user's own key of the product.
 std::wstring PairPlace()
 {
     return L"HKCU\\" + std::wstring(APP_REGISTRY_KEY) + L" " + UPGRADE_LEFT_OLDER_VALUE;
