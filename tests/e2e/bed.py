@@ -218,10 +218,13 @@ class WineBed:
             support_lines.assert_documented(self.log_lines(log), log.name, patterns)
 
     def clear_logs(self):
-        self.check_logs()
-        shutil.rmtree(self.logs_folder(), ignore_errors=True)
-        if self.logs_folder().is_file():
-            self.logs_folder().unlink()
+        """Removes the logs, once checked: a failed check fails only the test whose runs wrote them."""
+        try:
+            self.check_logs()
+        finally:
+            shutil.rmtree(self.logs_folder(), ignore_errors=True)
+            if self.logs_folder().is_file():
+                self.logs_folder().unlink()
 
     # -- the launcher and the probe ----------------------------------------------------------------
     def launch(self, *args, lc_all=None, program=None, trace=None):
@@ -297,6 +300,9 @@ class BedTest(unittest.TestCase):
             leftover.unlink()
         bed.clear_logs()
         self.drive = bed.drive("e")
+
+    def tearDown(self):
+        self.bed.clear_logs()
 
     def write_config(self, text, encoding="utf-16"):
         """The configuration file beside start.exe (UTF-16LE with a BOM unless told otherwise)."""
