@@ -2,10 +2,42 @@
 
 #include "common/RunLine.h"
 #include "common/TextRules.h"
+#include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 
+const wchar_t* const UPGRADE_LEFT_OLDER_VALUE = L"UpgradeLeftOlder";
+
 namespace {
+
+// Where the pair is stored, as the lines name it: the user's own key of the product.
+std::wstring PairPlace()
+{
+    return L"HKCU\\" + std::wstring(APP_REGISTRY_KEY) + L" " + UPGRADE_LEFT_OLDER_VALUE;
+}
+
+std::wstring RememberedPair()
+{
+    wchar_t stored[64] = {};
+    DWORD type = REG_NONE;
+    ReadRegistryString(HKEY_CURRENT_USER, APP_REGISTRY_KEY, UPGRADE_LEFT_OLDER_VALUE, L"", stored,
+                       sizeof(stored) - sizeof(wchar_t), &type);
+    return type == REG_SZ ? std::wstring(stored) : std::wstring();
+}
+
+DWORD RememberPair(const std::wstring& pair)
+{
+    HKEY created = nullptr;
+    const LONG opened = RegCreateKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                        &created, nullptr);
+    if (opened != ERROR_SUCCESS) {
+        return static_cast<DWORD>(opened);
+    }
+    const UniqueRegKey key(created);
+    return static_cast<DWORD>(RegSetValueExW(key.get(), UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ,
+                                             reinterpret_cast<const BYTE*>(pair.c_str()),
+                                             static_cast<DWORD>((pair.size() + 1) * sizeof(wchar_t))));
+}
 
 std::wstring DriveVersion(const std::wstring& appVersionText)
 {
@@ -79,6 +111,35 @@ std::wstring UpgradeOutcomeLine(bool stored, const std::wstring& appVersionText,
     return prefix + L"upgraded: the installed application is now version " + VersionText(installed.version) + L"\n";
 }
 
+std::wstring UpgradePairText(PackedVersion installed, PackedVersion drive)
+{
+    return VersionText(installed) + L" " + VersionText(drive);
+}
+
+bool IsUpgradeToRemember(const InstallerRun& run, UpgradeDecision after)
+{
+    return run.started && run.report.wholeTreeWatched && run.report.exitCodeKnown && run.report.exitCode == 0 &&
+           after == UpgradeDecision::Lower;
+}
+
+std::wstring UpgradeNotRepeatedLine(PackedVersion installed, PackedVersion drive)
+{
+    return L"start.exe: the drive's installer ran before with exit code 0 and left version " + VersionText(installed) +
+           L", older than the drive's AppVersion " + VersionText(drive) + L" (" + PairPlace() +
+           L"): it is not run again, the installed application is started\n";
+}
+
+std::wstring UpgradeRememberedLine(PackedVersion installed, PackedVersion drive, DWORD error)
+{
+    const std::wstring facts = L"start.exe: the installer ended with exit code 0 and left version " +
+                               VersionText(installed) + L", older than the drive's AppVersion " + VersionText(drive);
+    if (error != ERROR_SUCCESS) {
+        return facts + L": it cannot be remembered in " + PairPlace() + L", error " + DecimalText(error) +
+               L": it runs again at the next start\n";
+    }
+    return facts + L": it is not run again while both stay so (" + PairPlace() + L")\n";
+}
+
 bool IsUpgradeDue(const std::wstring& appPath)
 {
     const std::wstring appVersion = LauncherConfig().GetAppVersion();
@@ -90,12 +151,31 @@ bool IsUpgradeDue(const std::wstring& appPath)
     const FileVersionRead installed = ParseAppVersion(appVersion, &unused) ? ReadFileVersion(appPath) : FileVersionRead();
     const UpgradeDecision decision = DecideUpgrade(appVersion, installed);
     WriteRunLine(UpgradeDecisionLine(decision, appVersion, installed));
-    return decision == UpgradeDecision::Lower;
+    if (decision != UpgradeDecision::Lower) {
+        return false;
+    }
+    PackedVersion drive = 0;
+    ParseAppVersion(appVersion, &drive);
+    if (RememberedPair() != UpgradePairText(installed.version, drive)) {
+        return true;
+    }
+    WriteRunLine(UpgradeNotRepeatedLine(installed.version, drive));
+    NoteRunOutcome(L"the upgrade is not tried again");
+    return false;
 }
 
-void TellUpgradeOutcome(InstalledApp& app)
+bool TellUpgradeOutcome(InstalledApp& app, const InstallerRun& run)
 {
     const bool stored = app.IsInstalled();
     const FileVersionRead installed = stored ? ReadFileVersion(app.GetAppPath()) : FileVersionRead();
-    WriteRunLine(UpgradeOutcomeLine(stored, LauncherConfig().GetAppVersion(), installed));
+    const std::wstring appVersion = LauncherConfig().GetAppVersion();
+    WriteRunLine(UpgradeOutcomeLine(stored, appVersion, installed));
+    const UpgradeDecision after = stored ? DecideUpgrade(appVersion, installed) : UpgradeDecision::NotAsked;
+    if (IsUpgradeToRemember(run, after)) {
+        PackedVersion drive = 0;
+        ParseAppVersion(appVersion, &drive);
+        WriteRunLine(UpgradeRememberedLine(installed.version, drive,
+                                           RememberPair(UpgradePairText(installed.version, drive))));
+    }
+    return after == UpgradeDecision::Lower;
 }

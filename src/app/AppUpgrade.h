@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/FileVersion.h"
+#include "launch/InstallerRun.h"
 
 #include <string>
 
@@ -26,11 +27,31 @@ std::wstring UpgradeDecisionLine(UpgradeDecision decision, const std::wstring& a
 // The support line once the installer has run for an upgrade: what is stored now, and its version.
 std::wstring UpgradeOutcomeLine(bool stored, const std::wstring& appVersionText, const FileVersionRead& installed);
 
+// An upgrade that cannot succeed: the drive's installer ran to its end with exit code 0 and left
+// the application older than AppVersion. It is remembered for the user, as the pair of the
+// version it left and AppVersion, and not tried again while both stay the same: otherwise the
+// installer, with its prompt for administrator rights, would run at every start for good.
+extern const wchar_t* const UPGRADE_LEFT_OLDER_VALUE;
+
+// The pair as it is stored: the installed version, a blank, the drive's version.
+std::wstring UpgradePairText(PackedVersion installed, PackedVersion drive);
+
+// Whether the installer's run shows an upgrade that cannot succeed: the installer and every
+// process it started were followed to their end, its exit code was 0, and the application it
+// left is still older than AppVersion (after: the decision on it).
+bool IsUpgradeToRemember(const InstallerRun& run, UpgradeDecision after);
+
+// The support line of an upgrade that is not tried again, and of one that is remembered
+// (error: why it could not be, 0 when it was).
+std::wstring UpgradeNotRepeatedLine(PackedVersion installed, PackedVersion drive);
+std::wstring UpgradeRememberedLine(PackedVersion installed, PackedVersion drive, DWORD error);
+
 // Whether the installed application at the path is older than the drive's AppVersion, so that the
 // drive's installer runs over it; reads the configuration and the program's version resource,
-// and writes the decision's line.
+// and writes the decision's line. An upgrade remembered as one that cannot succeed is not due.
 bool IsUpgradeDue(const std::wstring& appPath);
 
 // After the installer has run for an upgrade: looks up the stored application afresh (the
-// application object then keeps what it found) and writes how the upgrade ended.
-void TellUpgradeOutcome(InstalledApp& app);
+// application object then keeps what it found), writes how the upgrade ended, and remembers an
+// upgrade that cannot succeed. Whether the stored application is still older than AppVersion.
+bool TellUpgradeOutcome(InstalledApp& app, const InstallerRun& run);

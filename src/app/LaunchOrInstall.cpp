@@ -87,12 +87,9 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
             WriteRunLine(LeftRunningDebugLine(run.report.leftRunning));
         }
         const bool installed = app.IsInstalled();
-        NoteRunOutcome(installed ? L"the installer installed the software"
-                                 : L"the installer ran, the software is still not installed");
         // An upgrade that did not happen leaves the older application, which is started all the same.
-        if (work->upgrade) {
-            TellUpgradeOutcome(app);
-        }
+        const bool stillOlder = work->upgrade && TellUpgradeOutcome(app, run);
+        NoteRunOutcome(InstallerOutcome(run, work->upgrade, installed, stillOlder).c_str());
         // Two copies of a camera program would fight for the camera.
         if (installed && IsRunningInSession(app.GetAppPath())) {
             WriteRunLine(L"start.exe: the installation started the application, which still runs: "

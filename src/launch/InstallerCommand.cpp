@@ -32,6 +32,7 @@ InstallerRun InstallerCommand::Run()
     if (cmdName.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
         WriteRunLine(L"start.exe: CmdName names no installer file: " + installer.GetPath() + L"\n");
         InstallerRun none;
+        none.refusedFor = L"CmdName names no installer file";
         none.report.error = ERROR_FILE_NOT_FOUND;
         return none;
     }
@@ -39,6 +40,7 @@ InstallerRun InstallerCommand::Run()
     InstallerSignatureCheck signature(installer.GetPath());
     if (!signature.AllowsInstaller()) {
         InstallerRun refused;
+        refused.refusedFor = signature.GetRefusalWords();
         refused.report.error = signature.GetRefusal();
         return refused;
     }

@@ -27,6 +27,9 @@ struct InstallerRun {
     // The start that counted, or the last one tried, was the shell's: the shell tells the user
     // of its own failures, or the user declined to raise the installer's rights.
     bool askedTheShell = false;
+    // Why the launcher would not run the installer, in a few words for the run's last line
+    // ("it is not signed"); empty when it tried to start it.
+    std::wstring refusedFor;
     LaunchReport report;
 };
 

@@ -93,5 +93,6 @@ bool InstallerSignatureCheck::AllowsInstaller()
     }
     WriteRunLine(RefusedInstallerLine(signing, path, facts.verdict));
     refusal = ERROR_INVALID_IMAGE_HASH;
+    refusalWords = RefusedInstallerWords(signing);
     return false;
 }

@@ -21,11 +21,14 @@ public:
 
     // Why a refused installer did not start, as a system error code.
     DWORD GetRefusal() const { return refusal; }
+    // Why the launcher refused it, in a few words; empty when the installer cannot be held open.
+    const std::wstring& GetRefusalWords() const { return refusalWords; }
 
 private:
     std::wstring path;
     UniqueHandle<FileHandleTraits> installer;
     DWORD refusal = ERROR_SUCCESS;
+    std::wstring refusalWords;
 };
 
 // The launcher's own file: its full path as it runs.

@@ -15,6 +15,22 @@ bool IsUnsigned(LONG verdict)
     return verdict == TRUST_E_NOSIGNATURE || verdict == TRUST_E_SUBJECT_FORM_UNKNOWN;
 }
 
+// What the installer's signature is, as the line and the last line both say it.
+std::wstring SigningWords(InstallerSigning signing)
+{
+    switch (signing) {
+    case InstallerSigning::SameKey:
+        break;
+    case InstallerSigning::NotSigned:
+        return L"is not signed";
+    case InstallerSigning::DoesNotVerify:
+        return L"does not match its signature";
+    case InstallerSigning::OtherKey:
+        return L"is signed with another key than start.exe";
+    }
+    return std::wstring();
+}
+
 } // namespace
 
 bool IsIntegrityConfirmed(const SignatureFacts& facts)
@@ -62,19 +78,16 @@ std::wstring HexCode(LONG code)
 
 std::wstring RefusedInstallerLine(InstallerSigning signing, const std::wstring& path, LONG verdict)
 {
-    const std::wstring start = L"start.exe: the installer " + path;
-    const std::wstring end = L": it is not run\n";
-    switch (signing) {
-    case InstallerSigning::SameKey:
-        break;
-    case InstallerSigning::NotSigned:
-        return start + L" is not signed" + end;
-    case InstallerSigning::DoesNotVerify:
-        return start + L" does not match its signature, error " + HexCode(verdict) + end;
-    case InstallerSigning::OtherKey:
-        return start + L" is signed with another key than start.exe" + end;
+    if (signing == InstallerSigning::SameKey) {
+        return std::wstring();
     }
-    return std::wstring();
+    const std::wstring error = signing == InstallerSigning::DoesNotVerify ? L", error " + HexCode(verdict) : L"";
+    return L"start.exe: the installer " + path + L" " + SigningWords(signing) + error + L": it is not run\n";
+}
+
+std::wstring RefusedInstallerWords(InstallerSigning signing)
+{
+    return signing == InstallerSigning::SameKey ? std::wstring() : L"it " + SigningWords(signing);
 }
 
 std::wstring UnreadableLauncherLine(LONG verdict)

@@ -49,5 +49,9 @@ std::wstring HexCode(LONG code);
 // The debugger line that says why the installer at path is not run; empty for SameKey.
 std::wstring RefusedInstallerLine(InstallerSigning signing, const std::wstring& path, LONG verdict);
 
+// Why the installer is not run, in a few words for the run's last line ("it is not signed");
+// empty for SameKey.
+std::wstring RefusedInstallerWords(InstallerSigning signing);
+
 // The debugger line of a launcher whose own signature this Windows cannot read.
 std::wstring UnreadableLauncherLine(LONG verdict);

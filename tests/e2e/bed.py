@@ -19,6 +19,8 @@ SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 sys.path.insert(0, str(SCRIPTS))
 import camera_disk  # noqa: E402  (the shared recipe of a fake camera disk)
 import process_trace  # noqa: E402  (what a traced program started, and its debugger lines)
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "scripts"))
+import support_lines  # noqa: E402  (the support guide's table of lines)
 WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
 ARTIFACTS = BUILD / "artifacts"
 APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
@@ -87,12 +89,15 @@ class WineBed:
             self.serving = False
 
     def close(self):
-        self.stop_server()
-        if self.xvfb:
-            self.xvfb.kill()
-            self.xvfb.wait()
-        subprocess.run([SCRIPTS / "copy-prefix", "--remove", self.prefix], check=True)
-        shutil.rmtree(self.root, ignore_errors=True)
+        try:
+            self.check_logs()
+        finally:
+            self.stop_server()
+            if self.xvfb:
+                self.xvfb.kill()
+                self.xvfb.wait()
+            subprocess.run([SCRIPTS / "copy-prefix", "--remove", self.prefix], check=True)
+            shutil.rmtree(self.root, ignore_errors=True)
 
     def wine(self, *args, timeout=60, env=None, errors="replace"):
         """Runs a Windows program and waits for it; its output is read as UTF-8."""
@@ -206,10 +211,21 @@ class WineBed:
             assert line[2] == ":" and line[5] == ":" and line[8] == "." and line[12] == " ", line
         return [line[13:] for line in lines]
 
+    def check_logs(self):
+        """Every line of every log that the runs wrote has its row in the support guide: checked
+        where the lines are written, before the logs go, so that no run's line escapes it."""
+        patterns = support_lines.line_patterns()
+        for log in self.logs():
+            support_lines.assert_documented(self.log_lines(log), log.name, patterns)
+
     def clear_logs(self):
-        shutil.rmtree(self.logs_folder(), ignore_errors=True)
-        if self.logs_folder().is_file():
-            self.logs_folder().unlink()
+        """Removes the logs, once checked: a failed check fails only the test whose runs wrote them."""
+        try:
+            self.check_logs()
+        finally:
+            shutil.rmtree(self.logs_folder(), ignore_errors=True)
+            if self.logs_folder().is_file():
+                self.logs_folder().unlink()
 
     # -- the launcher and the probe ----------------------------------------------------------------
     def launch(self, *args, lc_all=None, program=None, trace=None):
@@ -285,6 +301,9 @@ class BedTest(unittest.TestCase):
             leftover.unlink()
         bed.clear_logs()
         self.drive = bed.drive("e")
+
+    def tearDown(self):
+        self.bed.clear_logs()
 
     def write_config(self, text, encoding="utf-16"):
         """The configuration file beside start.exe (UTF-16LE with a BOM unless told otherwise)."""

@@ -47,11 +47,14 @@ class SignedDrive(BedTest):
 
     def test_a_replaced_installer_is_not_run(self):
         cases = [
-            ("other_key", "b.exe", "is signed with another key than start.exe"),
-            ("unsigned", "unsigned.exe", "is not signed"),
-            ("one_byte_changed", "a-changed.exe", "does not match its signature, error 0x80096010"),
+            # name, the installer, its line, the run's last words
+            ("other_key", "b.exe", "is signed with another key than start.exe",
+             "it is signed with another key than start.exe"),
+            ("unsigned", "unsigned.exe", "is not signed", "it is not signed"),
+            ("one_byte_changed", "a-changed.exe", "does not match its signature, error 0x80096010",
+             "it does not match its signature"),
         ]
-        for name, fixture, why in cases:
+        for name, fixture, why, words in cases:
             with self.subTest(name):
                 self.setUp()
                 self.config()
@@ -68,6 +71,9 @@ class SignedDrive(BedTest):
                 lines = self.bed.debugger_lines(trace)
                 self.assertIn(f"start.exe: the installer E:\\setup.exe {why}: it is not run", lines)
                 self.assertIn("start.exe: the installer did not start, error 577", lines)
+                # Support reads the log's last line first: never "the installer ran".
+                self.assertEqual(f"start.exe: the run ends: the installer was refused: {words}; exit code 0",
+                                 self.bed.log_lines(self.bed.logs()[-1])[-1])
 
     def test_a_windows_installer_package(self):
         for fixture, installed in (("a.msi", True), ("b.msi", False)):

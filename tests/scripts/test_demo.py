@@ -69,7 +69,7 @@ class DemoWithADrive(unittest.TestCase):
         self.assertIn("  The camera in TolvaDevice.Inf: VID 0D64, PID 7a01.", lines, report)
         self.assertIn("    disk    USB\\VID_0D64&PID_7A01\\DEMO0001  <- the camera", lines, report)
         self.assertIn("Installed: no (a fresh Windows).", lines, report)
-        splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva", while the installer runs.')
+        splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva".')
         # The drive's own NSIS installer, silent by CmdParam, installed the application, which
         # the launcher then started with the camera's drive.
         self.assertEqual(['"E:\\setup.exe" /S', '"C:\\App\\app.exe"  /DEVICE:E:\\'], self.started(lines), report)
@@ -77,6 +77,8 @@ class DemoWithADrive(unittest.TestCase):
         seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
         self.assertEqual('  TolvaStandIn "The camera software is running"', seen[0], report)
         self.assertNotIn("A box showed", report)
+        self.assertEqual("What the run did (the log's last line): the installer installed the software, the "
+                         "application was started.", lines[-2], report)
         self.assert_screenshots(lines, "demo-splash", "demo-app")
 
     def test_missing_camera_the_box_in_the_chosen_language(self):

@@ -145,4 +145,47 @@ TEST(UpgradeOutcomeLine, SaysWhetherTheUpgradeHappened)
     }
 }
 
+TEST(IsUpgradeToRemember, OnlyAnInstallerFollowedToItsEndWithExitCode0ThatLeftItOlder)
+{
+    const auto run = [](bool started, bool watched, bool codeKnown, DWORD code) {
+        InstallerRun r;
+        r.started = started;
+        r.report.wholeTreeWatched = watched;
+        r.report.exitCodeKnown = codeKnown;
+        r.report.exitCode = code;
+        return r;
+    };
+    const struct {
+        const char* name;
+        InstallerRun run;
+        UpgradeDecision after;
+        bool remembered;
+    } cases[] = {
+        {"left_older", run(true, true, true, 0), UpgradeDecision::Lower, true},
+        {"upgraded", run(true, true, true, 0), UpgradeDecision::Equal, false},
+        {"version_unreadable", run(true, true, true, 0), UpgradeDecision::VersionUnknown, false},
+        {"failed", run(true, true, true, 1), UpgradeDecision::Lower, false},
+        // Declined, or refused: it may run at the next start.
+        {"not_started", run(false, false, false, 0), UpgradeDecision::Lower, false},
+        // A starter that ended with 0 may have left the real installer at work.
+        {"only_its_own_process_followed", run(true, false, true, 0), UpgradeDecision::Lower, false},
+        {"exit_code_unknown", run(true, true, false, 0), UpgradeDecision::Lower, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.remembered, IsUpgradeToRemember(c.run, c.after)) << c.name;
+    }
+    const PackedVersion v1 = 0x0001000000000000ULL;
+    EXPECT_EQ("1.0.0.0 2.0.0.0", Narrow(UpgradePairText(v1, V2_0_0_0)));
+    const std::string place = "HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder";
+    EXPECT_EQ("start.exe: the installer ended with exit code 0 and left version 1.0.0.0, older than the drive's "
+              "AppVersion 2.0.0.0: it is not run again while both stay so (" + place + ")\n",
+              Narrow(UpgradeRememberedLine(v1, V2_0_0_0, ERROR_SUCCESS)));
+    EXPECT_EQ("start.exe: the installer ended with exit code 0 and left version 1.0.0.0, older than the drive's "
+              "AppVersion 2.0.0.0: it cannot be remembered in " + place + ", error 5: it runs again at the next start\n",
+              Narrow(UpgradeRememberedLine(v1, V2_0_0_0, ERROR_ACCESS_DENIED)));
+    EXPECT_EQ("start.exe: the drive's installer ran before with exit code 0 and left version 1.0.0.0, older than the "
+              "drive's AppVersion 2.0.0.0 (" + place + "): it is not run again, the installed application is started\n",
+              Narrow(UpgradeNotRepeatedLine(v1, V2_0_0_0)));
+}
+
 } // namespace

@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        ForgetUpgrade();
         const StandInProgram launcher(folder, L"start.exe");
         module = LoadLibraryW(launcher.Path().c_str());
         ASSERT_NE(nullptr, module);
@@ -59,7 +60,9 @@ protected:
         ModuleInstance = GetModuleHandleW(nullptr);
         FreeLibrary(module);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        ForgetUpgrade();
     }
+    static void ForgetUpgrade() { RegDeleteTreeW(HKEY_CURRENT_USER, APP_REGISTRY_KEY); }
     static void StoreAppPath(const std::wstring& path)
     {
         HKEY key = nullptr;
@@ -152,13 +155,15 @@ TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpg
         std::size_t installerRuns;
         const char* startedVersion;  // of the application started once; null: none started
         bool failureToTell;
+        // The next start runs the installer again; an upgrade that cannot succeed is not repeated.
+        bool triedAgain;
     } cases[] = {
-        {"upgraded", "upgrade", false, 1, "2.0.0.0", false},
-        {"installer_fails", "exit=1", false, 1, "1.0.0.0", false},
-        {"installer_ends_with_0_leaving_it_old", "", false, 1, "1.0.0.0", false},
-        {"user_declines_elevation", "", true, 0, "1.0.0.0", false},
+        {"upgraded", "upgrade", false, 1, "2.0.0.0", false, false},
+        {"installer_fails", "exit=1", false, 1, "1.0.0.0", false, true},
+        {"installer_ends_with_0_leaving_it_old", "", false, 1, "1.0.0.0", false, false},
+        {"user_declines_elevation", "", true, 0, "1.0.0.0", false, true},
         // Only when nothing usable is stored any more does the user hear of the failure.
-        {"installer_fails_storing_a_missing_file", "exit=1\r\nstore=gone", false, 1, nullptr, true},
+        {"installer_fails_storing_a_missing_file", "exit=1\r\nstore=gone", false, 1, nullptr, true, false},
     };
     realShellExecute = ShellExecuteForLaunch;
     // The application's folder of its own: what runs from there is the application's, not the installation's.
@@ -166,6 +171,7 @@ TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpg
     int index = 0;
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        ForgetUpgrade();
         const std::wstring n = std::to_wstring(++index);
         const StandInProgram app(appFolder, L"old" + n + L".exe", "", L"standin-v1.exe");
         const StandInProgram newer(folder, L"new" + n + L".exe", "", L"standin-v2.exe");
@@ -203,7 +209,43 @@ TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpg
             EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
         }
         EXPECT_EQ(c.failureToTell, work.failureToTell.load()) << c.name;
+        InstalledApp after;
+        if (after.IsInstalled()) {
+            EXPECT_EQ(c.triedAgain, IsUpgradeDue(after.GetAppPath())) << c.name;
+        }
     }
+}
+
+TEST_F(InstallWorkerTest, AnUpgradeThatCannotSucceedIsTriedAgainOnlyForANewAppVersion)
+{
+    const ScratchFolder appFolder;
+    const StandInProgram app(appFolder, L"old.exe", "", L"standin-v1.exe");
+    const StandInProgram setup(folder, L"setup.exe", "\r\n");
+    const auto config = [this](const wchar_t* version) {
+        folder.WriteUtf16(L"TolvaDevice.Inf",
+                          L"[Device]\r\nCmdName=setup.exe\r\nCmdParam=/S\r\nAppVersion=" + std::wstring(version) + L"\r\n");
+    };
+    config(L"2.0");
+    StoreAppPath(app.Path());
+    SplashWindow splash;
+    InstallWork work{&splash};
+    work.upgrade = true;
+    ASSERT_TRUE(IsUpgradeDue(app.Path()));
+    EXPECT_EQ(0u, InstallWorker(&work));
+    ASSERT_EQ(1u, setup.Runs().size());
+    EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the same pair";
+    config(L"2.1");
+    EXPECT_TRUE(IsUpgradeDue(app.Path())) << "a new AppVersion";
+    // Another pair stored by hand: what counts is the pair, not that something is stored.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
+    const std::wstring other = L"1.0.0.0 1.5.0.0";
+    RegSetValueExW(key, UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                   static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    config(L"2.0");
+    EXPECT_TRUE(IsUpgradeDue(app.Path()));
+    app.WaitForRuns(1);
 }
 
 TEST(ReadFileVersion, ReadsTheFixedFileVersionAsDataOrSaysWhyNot)

@@ -140,6 +140,50 @@ TEST(RunLines, DecisionsWithTheirFacts)
     }
 }
 
+// Each way an installation or an upgrade ends has its own last words: a refused installer never
+// reads as one that ran.
+TEST(RunLines, TheInstallersOutcomeForTheLastLine)
+{
+    const auto run = [](bool started, const wchar_t* refusedFor, DWORD error, bool shell) {
+        InstallerRun r;
+        r.started = started;
+        r.refusedFor = refusedFor;
+        r.report.error = error;
+        r.askedTheShell = shell;
+        return r;
+    };
+    const InstallerRun ran = run(true, L"", 0, true);
+    const struct {
+        const char* name;
+        InstallerRun run;
+        bool upgrade;
+        bool stored;
+        bool stillOlder;
+        std::wstring outcome;
+    } cases[] = {
+        {"installed", ran, false, true, false, L"the installer installed the software"},
+        {"ran_storing_nothing", ran, false, false, false, L"the installer ran, the software is still not installed"},
+        {"not_signed", run(false, L"it is not signed", 577, false), false, false, false,
+         L"the installer was refused: it is not signed"},
+        {"no_installer_file_named", run(false, L"CmdName names no installer file", 2, false), false, false, false,
+         L"the installer was refused: CmdName names no installer file"},
+        {"refused_for_an_upgrade", run(false, L"it is signed with another key than start.exe", 577, false), true, true,
+         true, L"the installer was refused: it is signed with another key than start.exe"},
+        {"file_missing", run(false, L"", ERROR_FILE_NOT_FOUND, true), false, false, false,
+         L"the installer did not start: its file is missing"},
+        {"declined", run(false, L"", ERROR_CANCELLED, true), true, true, true,
+         L"the installer did not start: the user declined it administrator rights"},
+        {"other_error", run(false, L"", ERROR_ACCESS_DENIED, false), false, false, false,
+         L"the installer did not start, error 5"},
+        {"upgraded", ran, true, true, false, L"the installer upgraded the software"},
+        {"upgrade_left_it_older", ran, true, true, true, L"the installer ran, the software is still older than AppVersion"},
+        {"upgrade_removed_it", ran, true, false, false, L"the installer ran, the software is no longer installed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.outcome, InstallerOutcome(c.run, c.upgrade, c.stored, c.stillOlder)) << c.name;
+    }
+}
+
 TEST(RunLines, TheInstallersStartAndTheWaitsEnd)
 {
     EXPECT_EQ(L"start.exe: the installer's command: \"E:\\setup.exe\" /S\n", InstallerCommandLine(L"E:\\setup.exe", L"/S"));

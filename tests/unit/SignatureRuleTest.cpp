@@ -248,16 +248,20 @@ struct LineCase {
     InstallerSigning signing;
     LONG verdict;
     const wchar_t* line;
+    // For the run's last line.
+    const wchar_t* words;
 };
 
 const LineCase LINE_CASES[] = {
     {"NotSigned", InstallerSigning::NotSigned, TRUST_E_NOSIGNATURE,
-     L"start.exe: the installer E:\\setup.exe is not signed: it is not run\n"},
+     L"start.exe: the installer E:\\setup.exe is not signed: it is not run\n", L"it is not signed"},
     {"DoesNotVerify", InstallerSigning::DoesNotVerify, TRUST_E_BAD_DIGEST,
-     L"start.exe: the installer E:\\setup.exe does not match its signature, error 0x80096010: it is not run\n"},
+     L"start.exe: the installer E:\\setup.exe does not match its signature, error 0x80096010: it is not run\n",
+     L"it does not match its signature"},
     {"OtherKey", InstallerSigning::OtherKey, 0,
-     L"start.exe: the installer E:\\setup.exe is signed with another key than start.exe: it is not run\n"},
-    {"SameKey", InstallerSigning::SameKey, 0, L""},
+     L"start.exe: the installer E:\\setup.exe is signed with another key than start.exe: it is not run\n",
+     L"it is signed with another key than start.exe"},
+    {"SameKey", InstallerSigning::SameKey, 0, L"", L""},
 };
 
 class RefusedLine : public ::testing::TestWithParam<LineCase> {};
@@ -266,6 +270,7 @@ TEST_P(RefusedLine, SaysWhy)
 {
     const LineCase& c = GetParam();
     EXPECT_EQ(c.line, RefusedInstallerLine(c.signing, L"E:\\setup.exe", c.verdict));
+    EXPECT_EQ(c.words, RefusedInstallerWords(c.signing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedLine, ::testing::ValuesIn(LINE_CASES),
