@@ -202,6 +202,9 @@ class CheckDriveTest(unittest.TestCase):
                 report = "\n".join(lines)
                 self.assertIn(expected_line, lines, f"{name}:\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
+                if name == "no_start_exe":
+                    # A missing launcher has no signature to judge: its own finding says all.
+                    self.assertFalse([line for line in lines if "signature" in line], report)
 
     def test_app_version_is_checked_against_the_installers_own_version(self):
         cases = [
