@@ -264,6 +264,44 @@ class Package(unittest.TestCase):
                 self.assertFalse((dist / "drive").exists(), name)
         self.assertFalse((self.scratch / "setup.exe").exists(), "an installer was put outside the drive")
 
+    def test_a_windows_installer_package_is_looked_into(self):
+        recipe = (ROOT / "sample" / "setup.wxs").read_text()
+        shutil.copy(BUILD / "tests" / "standin-v2.exe", self.scratch / "tolva.exe")
+        code = "UpgradeCode=\"61806D34-921A-44C8-B30F-C6DD312D1BA3\""
+        assert code in recipe and 'Version="2.0.0"' in recipe
+        version = "line 23: The installer package's ProductVersion 2.0.0 "
+        cases = [
+            # name, the recipe's change, AppVersion, exit code, a line of the report
+            ("a good package", ("", ""), "2.0", 0, "info: " + version + "is not lower than AppVersion"),
+            # Windows Installer compares three numbers: 2.0.0.9 is 2.0.0 to it.
+            ("a fourth number beyond its compare", ("", ""), "2.0.0.9", 0, "info: " + version + "is not lower"),
+            ("a version below AppVersion", ("", ""), "2.1", 1, "error: " + version + "is lower than AppVersion "
+                                                               "2.1.0.0 in the first three numbers"),
+            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1, "error: The installer package has no UpgradeCode"),
+            ("a GUID in lower case", (code, code.lower()), "2.0", 1,
+             "error: The installer package's UpgradeCode \"{61806d34-921a-44c8-b30f-c6dd312d1ba3}\" is not a GUID"),
+        ]
+        for name, (old, new), app_version, exit_code, finding in cases:
+            with self.subTest(name):
+                (self.scratch / "setup.wxs").write_text(recipe.replace(old, new) if old else recipe)
+                subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=self.scratch,
+                               check=True, capture_output=True)
+                config = SAMPLE.replace("\n;AppVersion=2.0\r", f"\nAppVersion={app_version}\r").replace(
+                    "CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive")
+                result, _ = self.package("--installer", self.scratch / "setup.msi", config=config, out=name)
+                self.assertEqual(exit_code, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertTrue([line for line in result.stdout.splitlines() if line.startswith(finding)],
+                                name + ": " + result.stdout)
+
+    def test_an_installer_older_than_app_version_is_said_again_last(self):
+        shutil.copy(BUILD / "tests" / "standin-v2.exe", self.installer)
+        result, _ = self.package("--installer", self.installer,
+                                 config=SAMPLE.replace("\n;AppVersion=2.0\r", "\nAppVersion=2.1\r"))
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        warning = ("warning: line 23: The installer's own version resource says 2.0.0.0, lower than AppVersion 2.1.0.0: "
+                   "if the application it installs is that old too")
+        self.assertTrue(result.stdout.splitlines()[-1].startswith("package: packed, but " + warning), result.stdout)
+
     def test_a_run_that_fails_leaves_the_package_made_before_as_it_was(self):
         good, dist = self.package("--installer", self.installer, "--image", "fat", "--size", "2M", out="keep")
         self.assertEqual(0, good.returncode, good.stdout + good.stderr)
