@@ -55,9 +55,10 @@ class Signing(unittest.TestCase):
                 with self.subTest(name):
                     result = run(ROOT / "scripts" / "sign", "--pfx", pfx, *password, program)
                     self.assertEqual(1, result.returncode, name)
-                    # The maker's words alone, not the signing tool's.
-                    self.assertEqual([said], [line for line in result.stderr.splitlines() if line][:1], result.stderr)
+                    # The maker's words alone, in one line, not the signing tool's.
                     self.assertEqual(1, len(result.stderr.strip().splitlines()), result.stderr)
+                    self.assertTrue(result.stderr.startswith(said), result.stderr)
+                    self.assertIn("(--make-test-cert writes it beside", result.stderr)
 
     def test_the_certificates_and_their_passwords_are_never_committed(self):
         for name in ("test.pfx", "test.pass", "keys/vendor.pfx", "keys/vendor.pass"):
