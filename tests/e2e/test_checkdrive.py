@@ -233,6 +233,25 @@ class CheckDriveTest(unittest.TestCase):
                 self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
 
+    def test_a_windows_installer_package_is_read_through_windows_installer(self):
+        version = "line 23: The installer package's ProductVersion "
+        cases = [
+            # name, the recipe's release, exit code, a line of the report
+            ("package_of_that_version", "recipe-2", 0, "info: " + version + "2.0.0 is not lower than AppVersion"),
+            ("package_older", "recipe-1", 2, "error: " + version + "1.0.0 is lower than AppVersion 2.0.0.0 in the "
+                                             "first three numbers, which Windows Installer compares"),
+        ]
+        for name, recipe, expected_code, expected_line in cases:
+            with self.subTest(name):
+                folder = self.drive("package_" + name, sample_with(";AppVersion=2.0", "AppVersion=2.0", "CmdName=setup.exe",
+                                                                   "CmdName=setup.msi", "CmdParam=/S", "CmdParam=/passive"))
+                shutil.copy(BUILD / "tests" / recipe / "setup.msi", folder / "setup.msi")
+                code, lines = self.check_unchanged(folder)
+                report = "\n".join(lines)
+                self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
+                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line], f"{name}: the recipe's codes hold\n{report}")
+                self.assertEqual(expected_code, code, f"{name}:\n{report}")
+
     def test_autorun_inf_is_read_as_windows_reads_it(self):
         def autorun(*lines, encoding="ascii"):
             return "".join(line + "\r\n" for line in ("[autorun]", *lines)).encode(encoding)
