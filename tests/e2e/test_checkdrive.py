@@ -249,7 +249,8 @@ class CheckDriveTest(unittest.TestCase):
                 code, lines = self.check_unchanged(folder)
                 report = "\n".join(lines)
                 self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
-                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line], f"{name}: the recipe's codes hold\n{report}")
+                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line],
+                                 f"{name}: the recipe's codes hold\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
 
     def test_autorun_inf_is_read_as_windows_reads_it(self):
