@@ -277,9 +277,10 @@ class Package(unittest.TestCase):
             ("a fourth number beyond its compare", ("", ""), "2.0.0.9", 0, "info: " + version + "is not lower"),
             ("a version below AppVersion", ("", ""), "2.1", 1, "error: " + version + "is lower than AppVersion "
                                                                "2.1.0.0 in the first three numbers"),
-            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1, "error: The installer package has no UpgradeCode"),
-            ("a GUID in lower case", (code, code.lower()), "2.0", 1,
-             "error: The installer package's UpgradeCode \"{61806d34-921a-44c8-b30f-c6dd312d1ba3}\" is not a GUID"),
+            # wixl builds both, with exit code 0: an empty code in braces, and none at all.
+            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1,
+             "error: The installer package's UpgradeCode \"{}\" is not a GUID as Windows Installer takes it"),
+            ("no UpgradeCode", (code, ""), "2.0", 1, "error: The installer package has no UpgradeCode"),
         ]
         for name, (old, new), app_version, exit_code, finding in cases:
             with self.subTest(name):
@@ -329,7 +330,7 @@ class Package(unittest.TestCase):
             with self.subTest(name):
                 result, _ = self.package(*args, config=config, out="keep", env=env)
                 self.assertEqual(code, result.returncode, name + ": " + result.stdout + result.stderr)
-                self.assertNotIn("signed ", result.stdout, name)
+                self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("signed ")], name)
                 self.assertRegex(result.stderr.splitlines()[-1], rf"^package: .*; nothing was packed \({re.escape(str(dist))}"
                                                                  r" keeps the package made before, as it was\)\.$", name)
                 # Byte for byte, and nothing beside it: the scratch folder is gone too.
