@@ -10,12 +10,6 @@
 
 namespace {
 
-struct ModuleTraits {
-    using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
-    static bool Close(Handle h) { return FreeLibrary(h) != FALSE; }
-};
-
 // The functions of msi.dll that the reading takes, bound from the system folder's msi.dll: the
 // checker runs on the maker's PC, where a DLL of that name beside it must not be taken.
 struct MsiFunctions {
@@ -84,7 +78,7 @@ PackageProperties ReadPackageProperties(const std::wstring& path)
         properties.error = GetLastError();
         return properties;
     }
-    const UniqueHandle<ModuleTraits> module(
+    const UniqueModule module(
         LoadLibraryExW((std::wstring(folder) + L"\\msi.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     MsiFunctions msi;
     if (!module || !Bind(module.get(), "MsiOpenDatabaseW", &msi.openDatabase) ||
