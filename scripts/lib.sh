@@ -18,9 +18,12 @@ configure_tree() {
 # programs in build/shipped) and builds it. Arguments go to the build (for example
 # --target shipped_programs: start.exe and checkdrive.exe alone).
 setup_and_build() {
-  # The scripts hold the build's output back unless it fails: the first build, which takes a
-  # minute or two, says that it runs.
-  [ -f "$build/start.exe" ] || echo "Building start.exe and the drive checker: the first build takes a minute or two." >&2
+  # The scripts hold the build's output back unless it fails (quietly): the first build, which
+  # takes a minute or two, says that it runs, past quietly's hold.
+  if [ ! -f "$build/start.exe" ]; then
+    local first="Building start.exe and the drive checker: the first build takes a minute or two."
+    if [ -n "${quietly_shows_on_fd3:-}" ]; then echo "$first" >&3; else echo "$first" >&2; fi
+  fi
   "$root/scripts/setup" && configure_tree "$build" mingw-i686-posix.cmake tests && cmake --build "$build" "$@"
 }
 
@@ -41,11 +44,12 @@ build_for_check() {
 
 # Runs a command (a build) with its output held back: nothing is shown when it succeeds; when
 # it fails, its own lines go to stderr, without ninja's progress lines and CMake's "-- " notes.
-# Returns its status. Usage: quietly COMMAND...
+# Returns its status. What the command writes to file descriptor 3 (where quietly_shows_on_fd3
+# is set) goes to stderr at once. Usage: quietly COMMAND...
 quietly() {
-  local log status=0
+  local log status=0 quietly_shows_on_fd3=yes
   log=$(mktemp)
-  "$@" >"$log" 2>&1 || status=$?
+  "$@" 3>&2 >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || grep -Ev '^(\[[0-9]+/[0-9]+\] |-- )' "$log" >&2 || true
   rm -f "$log"
   return "$status"

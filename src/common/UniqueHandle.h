@@ -79,6 +79,13 @@ struct DeviceInfoSetTraits {
     static bool Close(Handle h) { return SetupDiDestroyDeviceInfoList(h) != FALSE; }
 };
 
+// A DLL loaded by LoadLibrary for the owner's own use.
+struct ModuleTraits {
+    using Handle = HMODULE;
+    static Handle Invalid() { return nullptr; }
+    static bool Close(Handle h) { return FreeLibrary(h) != FALSE; }
+};
+
 struct GlobalMemoryTraits {
     using Handle = HGLOBAL;
     static Handle Invalid() { return nullptr; }
@@ -103,6 +110,7 @@ using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueDeviceInfoSet = UniqueHandle<DeviceInfoSetTraits>;
+using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueGlobalMemory = UniqueHandle<GlobalMemoryTraits>;
 using UniqueMemoryDC = UniqueHandle<MemoryDCTraits>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;

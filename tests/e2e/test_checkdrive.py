@@ -202,6 +202,9 @@ class CheckDriveTest(unittest.TestCase):
                 report = "\n".join(lines)
                 self.assertIn(expected_line, lines, f"{name}:\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
+                if name == "no_start_exe":
+                    # A missing launcher has no signature to judge: its own finding says all.
+                    self.assertFalse([line for line in lines if "signature" in line], report)
 
     def test_app_version_is_checked_against_the_installers_own_version(self):
         cases = [
@@ -228,6 +231,26 @@ class CheckDriveTest(unittest.TestCase):
                 code, lines = self.check_unchanged(folder)
                 report = "\n".join(lines)
                 self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
+                self.assertEqual(expected_code, code, f"{name}:\n{report}")
+
+    def test_a_windows_installer_package_is_read_through_windows_installer(self):
+        version = "line 23: The installer package's ProductVersion "
+        cases = [
+            # name, the recipe's release, exit code, a line of the report
+            ("package_of_that_version", "recipe-2", 0, "info: " + version + "2.0.0 is not lower than AppVersion"),
+            ("package_older", "recipe-1", 2, "error: " + version + "1.0.0 is lower than AppVersion 2.0.0.0 in the "
+                                             "first three numbers, which Windows Installer compares"),
+        ]
+        for name, recipe, expected_code, expected_line in cases:
+            with self.subTest(name):
+                folder = self.drive("package_" + name, sample_with(";AppVersion=2.0", "AppVersion=2.0", "CmdName=setup.exe",
+                                                                   "CmdName=setup.msi", "CmdParam=/S", "CmdParam=/passive"))
+                shutil.copy(BUILD / "tests" / recipe / "setup.msi", folder / "setup.msi")
+                code, lines = self.check_unchanged(folder)
+                report = "\n".join(lines)
+                self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
+                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line],
+                                 f"{name}: the recipe's codes hold\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
 
     def test_autorun_inf_is_read_as_windows_reads_it(self):

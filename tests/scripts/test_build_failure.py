@@ -45,6 +45,9 @@ class BuildFailure(unittest.TestCase):
                 self.assertRegex(result.stderr, r"check-bitmaps: \S*res/background\.bmp: 32 bits per pixel, must be 24",
                                  report)
                 self.assertEqual(cause, result.stderr.splitlines()[-1], report)
+                # The tree has built nothing yet: the first build says that it runs, for it takes a while.
+                self.assertEqual("Building start.exe and the drive checker: the first build takes a minute or two.",
+                                 result.stderr.splitlines()[0], report)
                 self.assertEqual("", result.stdout, report)
         self.assertFalse((self.scratch / "dist" / "drive").exists(), "package left a drive")
 

@@ -156,6 +156,67 @@ class DemoUpgrade(unittest.TestCase):
         self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
 
 
+class DemoOwnUpgrade(unittest.TestCase):
+    """The maker's own upgrade, with each recipe of docs/installers.md: the drive carries version 2.0,
+    and --upgrade-from installs the application of version 1.0 as the recipe installs it."""
+
+    def upgrade(self, recipe, cmd_name, cmd_param):
+        with tempfile.TemporaryDirectory() as folder:
+            scratch = Path(folder)
+            config = scratch / "TolvaDevice.Inf"
+            config.write_bytes(SAMPLE.replace("\n;AppVersion=2.0\r", "\nAppVersion=2.0\r")
+                               .replace("CmdName=setup.exe", "CmdName=" + cmd_name)
+                               .replace("CmdParam=/S", "CmdParam=" + cmd_param).encode("utf-16"))
+            packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", recipe, "--out",
+                                     scratch / "dist"], capture_output=True, text=True)
+            self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
+            older = scratch / "1.0" / "tolva.exe"
+            older.parent.mkdir()
+            shutil.copy(BUILD / "tests" / "standin-v1.exe", older)
+            code, lines, errors = demo("--drive", scratch / "dist" / "drive", "--upgrade-from", older)
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        self.assertIn(f"Installed: your application, {app} (a copy of {BUILD}/demo/installed/tolva.exe, of version "
+                      "1.0.0.0), its path stored in the registry value AppName.", lines, report)
+        started = [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
+        self.assertEqual(f'"{app}"  /DEVICE:E:\\', started[-1], report)
+        self.assertTrue(started[0].startswith(f'"E:\\{cmd_name}" {cmd_param}'), report)
+        for line in ("the installed application is version 1.0.0.0, the drive's AppVersion is 2.0.0.0: the drive's "
+                     "installer upgrades it", "upgraded: the installed application is now version 2.0.0.0"):
+            self.assertTrue([seen for seen in lines if seen.startswith("  ") and seen.endswith(" start.exe: " + line)],
+                            f"{line}\n{report}")
+        self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
+
+    def test_the_nsis_recipes_2_0_over_its_1_0(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # The recipe as docs/installers.md gives it, with the version of the application it carries.
+            recipe = Path(folder)
+            shutil.copy(ROOT / "sample" / "setup.nsi", recipe)
+            shutil.copy(BUILD / "tests" / "standin-v2.exe", recipe / "tolva.exe")
+            subprocess.run(["makensis", "-V2", "-DAPPFILE=tolva.exe", "-DVERSION=2.0.0.0", "setup.nsi"], cwd=recipe,
+                           check=True, capture_output=True)
+            self.upgrade(recipe / "setup.exe", "setup.exe", "/S")
+
+    def test_the_windows_installer_recipes_2_0_over_its_1_0(self):
+        self.upgrade(BUILD / "tests" / "recipe-2" / "setup.msi", "setup.msi", "/passive")
+
+
+class DemoOfARefusedDrive(unittest.TestCase):
+    def test_start_exe_local_beside_the_launcher_gives_the_reason_of_exit_code_4(self):
+        with tempfile.TemporaryDirectory() as folder:
+            drive = Path(folder)
+            shutil.copy(BUILD / "start.exe", drive)
+            (drive / "TolvaDevice.Inf").write_bytes(SAMPLE.encode("utf-16"))
+            (drive / "start.exe.local").mkdir()
+            code, lines, errors = demo("--drive", drive, "--missing")
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        self.assertEqual("The launcher ended with exit code 4: a file or folder start.exe.local lies beside it, which "
+                         "would redirect its DLLs; it showed nothing and started nothing. Remove it (scripts/check-drive "
+                         "names it).", lines[-1], report)
+
+
 class DemoRefuses(unittest.TestCase):
     def test_a_folder_without_the_launcher_or_a_language_it_does_not_know(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -171,7 +232,21 @@ class DemoRefuses(unittest.TestCase):
                     ("upgrade_of_a_drive", ["--upgrade", "--drive", scratch],
                      "demo: --upgrade shows the demonstration drive; it takes no --drive."),
                     ("upgrade_installed", ["--upgrade", "--installed"],
-                     "demo: --upgrade installs version 1.0 itself; it takes no --installed.")]:
+                     "demo: --upgrade installs version 1.0 itself; it takes no --installed."),
+                    ("an own upgrade without a drive", ["--upgrade-from", scratch + "/TolvaDevice.Inf"],
+                     "demo: --upgrade-from installs your older application under your drive: give the drive"),
+                    ("an own upgrade of no file", ["--drive", str(BUILD), "--upgrade-from", scratch + "/none.exe"],
+                     f"demo: --upgrade-from: no file {scratch}/none.exe"),
+                    ("installed nowhere the run sees", ["--installed", "C:\\Tools\\app.exe"],
+                     "demo: --installed C:\\Tools\\app.exe: a fresh Windows holds no such file"),
+                    ("installed, no such file", ["--installed", "Z:" + scratch.replace("/", "\\") + "\\app.exe"],
+                     f"demo: --installed Z:{scratch.replace('/', chr(92))}\\app.exe: there is no file {scratch}/app.exe")
+            ] + ([] if subprocess.run([ROOT / "scripts" / "can-run-32bit"]).returncode == 0 else [
+                    # The virtual machine sees this project and the drive's folder, not the maker's home.
+                    ("installed outside the shared folders",
+                     ["--installed", "Z:" + scratch.replace("/", "\\") + "\\TolvaDevice.Inf"],
+                     f"demo: --installed Z:{scratch.replace('/', chr(92))}\\TolvaDevice.Inf: the virtual machine that "
+                     "runs 32-bit Wine here sees only this project")]):
                 with self.subTest(name):
                     code, lines, errors = demo(*args)
                     self.assertEqual(2, code, name)

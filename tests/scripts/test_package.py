@@ -141,6 +141,12 @@ class Package(unittest.TestCase):
             ("a size that is no size", [none, "--image", "fat", "--size", "64MB"], "--size takes a size in KiB, MiB"),
             ("a size for an ISO image", [none, "--image", "iso", "--size", "64M"], "--size goes with --image fat"),
             ("a size without an image", [none, "--size", "64M"], "--size goes with --image fat"),
+            ("two images", [none, "--image", "iso", "--image", "fat", "--size", "64M"], "--image is given twice"),
+            # 33 characters: one more than Explorer shows, refused before the build.
+            ("a label longer than Explorer shows", [none, "--label", "Vexmor Plurivo Tolva camera drv \u00fc"],
+             "--label has 33 characters: Explorer shows at most 32"),
+            ("a company of two lines", [none, "--company", "Acme\nopen"], "take one line of text"),
+            ("an icon that is no icon", [none, "--icon", self.installer], "is not a Windows icon (.ico)"),
         ] + [
             (f"an empty {option}", [none, option, ""], f"{option} takes a value: it is empty")
             for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
@@ -258,12 +264,53 @@ class Package(unittest.TestCase):
                 self.assertFalse((dist / "drive").exists(), name)
         self.assertFalse((self.scratch / "setup.exe").exists(), "an installer was put outside the drive")
 
+    def test_a_windows_installer_package_is_looked_into(self):
+        recipe = (ROOT / "sample" / "setup.wxs").read_text()
+        shutil.copy(BUILD / "tests" / "standin-v2.exe", self.scratch / "tolva.exe")
+        code = "UpgradeCode=\"61806D34-921A-44C8-B30F-C6DD312D1BA3\""
+        assert code in recipe and 'Version="2.0.0"' in recipe
+        version = "line 23: The installer package's ProductVersion 2.0.0 "
+        cases = [
+            # name, the recipe's change, AppVersion, exit code, a line of the report
+            ("a good package", ("", ""), "2.0", 0, "info: " + version + "is not lower than AppVersion"),
+            # Windows Installer compares three numbers: 2.0.0.9 is 2.0.0 to it.
+            ("a fourth number beyond its compare", ("", ""), "2.0.0.9", 0, "info: " + version + "is not lower"),
+            ("a version below AppVersion", ("", ""), "2.1", 1, "error: " + version + "is lower than AppVersion "
+                                                               "2.1.0.0 in the first three numbers"),
+            # wixl builds both, with exit code 0: an empty code in braces, and none at all.
+            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1,
+             "error: The installer package's UpgradeCode \"{}\" is not a GUID as Windows Installer takes it"),
+            ("no UpgradeCode", (code, ""), "2.0", 1, "error: The installer package has no UpgradeCode"),
+        ]
+        for name, (old, new), app_version, exit_code, finding in cases:
+            with self.subTest(name):
+                (self.scratch / "setup.wxs").write_text(recipe.replace(old, new) if old else recipe)
+                subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=self.scratch,
+                               check=True, capture_output=True)
+                config = SAMPLE.replace("\n;AppVersion=2.0\r", f"\nAppVersion={app_version}\r").replace(
+                    "CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive")
+                result, _ = self.package("--installer", self.scratch / "setup.msi", config=config, out=name)
+                self.assertEqual(exit_code, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertTrue([line for line in result.stdout.splitlines() if line.startswith(finding)],
+                                name + ": " + result.stdout)
+
+    def test_an_installer_older_than_app_version_is_said_again_last(self):
+        shutil.copy(BUILD / "tests" / "standin-v2.exe", self.installer)
+        result, _ = self.package("--installer", self.installer,
+                                 config=SAMPLE.replace("\n;AppVersion=2.0\r", "\nAppVersion=2.1\r"))
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        warning = ("warning: line 23: The installer's own version resource says 2.0.0.0, lower than AppVersion 2.1.0.0: "
+                   "if the application it installs is that old too")
+        self.assertTrue(result.stdout.splitlines()[-1].startswith("package: packed, but " + warning), result.stdout)
+
     def test_a_run_that_fails_leaves_the_package_made_before_as_it_was(self):
         good, dist = self.package("--installer", self.installer, "--image", "fat", "--size", "2M", out="keep")
         self.assertEqual(0, good.returncode, good.stdout + good.stderr)
         checker = self.scratch / "checker"
         checker.write_text("#!/bin/sh\nexit 124\n")
         checker.chmod(0o755)
+        program = self.scratch / "signable-setup.exe"
+        shutil.copy(BUILD / "tests" / "signatures" / "unsigned.exe", program)
         before, beside = self.snapshot(dist), sorted(p.name for p in self.scratch.iterdir())
         self.assertIn("tolva-camera-drive.img", before)
         cases = [
@@ -275,16 +322,58 @@ class Package(unittest.TestCase):
              CHECK_NOT_RUN),
             ("signing that fails", ["--installer", self.installer, "--sign", SIGNED / "test.pfx", "--password-file",
                                     self.installer], SAMPLE, {}, 1),
+            # Signed in the scratch folder, and not packed: no line says it was signed.
+            ("a signed drive with errors", ["--installer", program, "--sign", SIGNED / "test.pfx", "--password-file",
+                                            SIGNED / "password"], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
         ]
         for name, args, config, env, code in cases:
             with self.subTest(name):
                 result, _ = self.package(*args, config=config, out="keep", env=env)
                 self.assertEqual(code, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("signed ")], name)
                 self.assertRegex(result.stderr.splitlines()[-1], rf"^package: .*; nothing was packed \({re.escape(str(dist))}"
                                                                  r" keeps the package made before, as it was\)\.$", name)
                 # Byte for byte, and nothing beside it: the scratch folder is gone too.
                 self.assertEqual(before, self.snapshot(dist), name)
                 self.assertEqual(beside, sorted(p.name for p in self.scratch.iterdir()), name)
+
+
+class Brand(unittest.TestCase):
+    def test_the_makers_brand_in_the_launchers_properties_and_its_signature(self):
+        with tempfile.TemporaryDirectory() as folder:
+            scratch = Path(folder)
+            # An icon of one picture: its bytes go into start.exe as they are.
+            picture = b"\x89PNG\r\n\x1a\n the maker's own picture " * 4
+            icon = scratch / "acme.ico"
+            icon.write_bytes(b"\0\0\1\0\1\0" + bytes([32, 32, 0, 0, 1, 0, 32, 0]) + len(picture).to_bytes(4, "little")
+                             + (22).to_bytes(4, "little") + picture)
+            config = scratch / "TolvaDevice.Inf"
+            config.write_bytes(SAMPLE.replace("AppName=Vexmor Plurivo Tolva", "AppName=Acme Cam").encode("utf-16"))
+            result = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--no-installer", "--out",
+                                     scratch / "dist", "--icon", icon, "--company", "Acme \"Optics\" Ltd", "--product",
+                                     "Acme Cam 7", "--file-description", "Acme Cam start-up", "--sign",
+                                     SIGNED / "test.pfx", "--password-file", SIGNED / "password"],
+                                    capture_output=True, text=True)
+            self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+            start = scratch / "dist" / "drive" / "start.exe"
+            version, strings = pe_image.PeFile(start.read_bytes()).version_info()
+            self.assertEqual(("Acme \"Optics\" Ltd", "Acme Cam 7", "Acme Cam start-up"),
+                             (strings["CompanyName"], strings["ProductName"], strings["FileDescription"]))
+            self.assertIn(picture, start.read_bytes())
+            # The signature's description, which the UAC prompt shows: the configuration's AppName.
+            verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "cert.pem", "-in", start],
+                                    capture_output=True, text=True)
+            self.assertIn("Text description: Acme Cam\n", verify.stdout, verify.stdout + verify.stderr)
+            # The manifest records the brand, with which the same commit builds the same file again.
+            manifest = (scratch / "dist" / "tolva-camera-drive.manifest").read_text().splitlines()
+            for line in ('# TOLVA_COMPANY=Acme "Optics" Ltd', "# TOLVA_PRODUCT=Acme Cam 7",
+                         "# TOLVA_DESCRIPTION=Acme Cam start-up", "# icon " + hashlib.sha256(icon.read_bytes()).hexdigest()):
+                self.assertIn(line, manifest)
+            # The next run without the brand packs the kit's own launcher.
+            plain = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--no-installer", "--out",
+                                    scratch / "dist"], capture_output=True, text=True)
+            self.assertEqual(0, plain.returncode, plain.stdout + plain.stderr)
+            self.assertEqual((BUILD / "start.exe").read_bytes(), start.read_bytes())
 
 
 if __name__ == "__main__":

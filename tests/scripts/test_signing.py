@@ -40,6 +40,31 @@ class Signing(unittest.TestCase):
             self.assertNotIn("not the password", result.stdout + result.stderr)
             self.assertTrue(program.read_bytes() == (BUILD / "start.exe").read_bytes(), "the file was changed")
 
+    def test_a_password_that_does_not_open_the_certificate_is_said_in_words(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            program = Path(scratch) / "start.exe"
+            shutil.copy(BUILD / "start.exe", program)
+            wrong = Path(scratch) / "password"
+            wrong.write_text("not the password")
+            pfx = SIGNED / "test.pfx"
+            for name, password, said in [
+                    ("a wrong password", ["--password-file", wrong],
+                     f"sign: the password in {wrong} does not open {pfx}: give the password file made with this certificate"),
+                    ("no password file", [], f"sign: {pfx} has a password: give the file that holds it with "
+                                             "--password-file FILE")]:
+                with self.subTest(name):
+                    result = run(ROOT / "scripts" / "sign", "--pfx", pfx, *password, program)
+                    self.assertEqual(1, result.returncode, name)
+                    # The maker's words alone, in one line, not the signing tool's.
+                    self.assertEqual(1, len(result.stderr.strip().splitlines()), result.stderr)
+                    self.assertTrue(result.stderr.startswith(said), result.stderr)
+                    self.assertIn("(--make-test-cert writes it beside", result.stderr)
+
+    def test_the_certificates_and_their_passwords_are_never_committed(self):
+        for name in ("test.pfx", "test.pass", "keys/vendor.pfx", "keys/vendor.pass"):
+            with self.subTest(name):
+                self.assertEqual(0, run("git", "-C", ROOT, "check-ignore", "-q", name).returncode, name)
+
     def test_a_test_certificate_made_in_one_command_signs(self):
         with tempfile.TemporaryDirectory() as scratch:
             folder = Path(scratch) / "keys"

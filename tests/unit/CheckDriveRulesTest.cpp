@@ -1,5 +1,6 @@
 #include "checkdrive/autorun/AutorunRules.h"
 #include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/PackageRules.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
 #include "checkdrive/config/VersionRules.h"
@@ -334,6 +335,53 @@ TEST(AppVersionFindings, CheckTheFormAndTheInstallersOwnVersion)
             EXPECT_EQ(2u, findings.back().line) << c.name << ": the key's line";
         }
     }
+}
+
+TEST(PackageFindings, TheCodesAndTheVersionAsWindowsInstallerTakesThem)
+{
+    const std::wstring code = L"{8E0E0152-BB85-4F25-996F-2D16F94557CD}";
+    const struct {
+        const char* name;
+        const wchar_t* appVersion;
+        const wchar_t* productCode;
+        const wchar_t* upgradeCode;
+        const wchar_t* productVersion;
+        int exitCode;
+        const wchar_t* mentions;
+    } cases[] = {
+        {"good", L"2.0", code.c_str(), code.c_str(), L"2.0.0", 0, L"ProductVersion 2.0.0 is not lower than AppVersion"},
+        // Windows Installer compares three numbers: a fourth of AppVersion is beyond what it sees.
+        {"fourth_number_beyond_its_compare", L"2.0.0.7", code.c_str(), code.c_str(), L"2.0.0", 0, L"not lower"},
+        {"version_lower", L"2.0.1", code.c_str(), code.c_str(), L"2.0.0", 2,
+         L"ProductVersion 2.0.0 is lower than AppVersion 2.0.1.0 in the first three numbers"},
+        {"no_upgrade_code", L"2.0", code.c_str(), L"", L"2.0.0", 2, L"The installer package has no UpgradeCode"},
+        {"no_product_code", L"", L"", code.c_str(), L"2.0.0", 2, L"The installer package has no ProductCode"},
+        {"code_without_braces", L"", code.c_str(), L"8E0E0152-BB85-4F25-996F-2D16F94557CD", L"1.0.0", 2,
+         L"UpgradeCode \"8E0E0152-BB85-4F25-996F-2D16F94557CD\" is not a GUID as Windows Installer takes it"},
+        {"code_in_lower_case", L"", L"{8e0e0152-bb85-4f25-996f-2d16f94557cd}", code.c_str(), L"1.0.0", 2,
+         L"ProductCode \"{8e0e0152"},
+        {"minor_above_255", L"2.0", code.c_str(), code.c_str(), L"2.256.0", 2, L"is not a version as Windows Installer"},
+        {"two_numbers", L"2.0", code.c_str(), code.c_str(), L"2.0", 2, L"is not a version as Windows Installer"},
+    };
+    for (const auto& c : cases) {
+        ConfigReading reading = SampleReading();
+        reading.appVersion = c.appVersion;
+        PackageProperties package;
+        package.read = true;
+        package.productCode = c.productCode;
+        package.upgradeCode = c.upgradeCode;
+        package.productVersion = c.productVersion;
+        const std::vector<Finding> findings = PackageFindings(reading, 23, package);
+        EXPECT_EQ(c.exitCode, ExitCodeFor(findings)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+    }
+    PackageProperties unread;
+    unread.error = ERROR_INSTALL_PACKAGE_INVALID;
+    const std::vector<Finding> findings = PackageFindings(SampleReading(), 23, unread);
+    EXPECT_EQ(1, ExitCodeFor(findings)) << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, L"cannot be read as a Windows Installer package (error 1620)")) << AllBrief(findings);
+    EXPECT_TRUE(IsInstallerPackage(L"Driver\\Setup.MSI"));
+    EXPECT_FALSE(IsInstallerPackage(L"setup.msi.exe"));
 }
 
 TEST(ValueFindings, CarryTheLinesOfTheirKeys)

@@ -2,6 +2,7 @@
 
 #include "checkdrive/autorun/AutorunCheck.h"
 #include "checkdrive/config/KnownKeys.h"
+#include "checkdrive/config/PackageReading.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
 #include "checkdrive/config/VersionRules.h"
@@ -178,12 +179,21 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
     }
-    // Read as data, as the launcher reads the installed application's version.
-    const FileVersionRead installerVersion =
-        installer == InstallerFile::File ? ReadFileVersion(folder + reading.cmdName) : FileVersionRead();
-    for (Finding& finding :
-         AppVersionFindings(reading, lines, installer == InstallerFile::File ? &installerVersion : nullptr)) {
+    // A program's version is read as data, as the launcher reads the installed application's; a
+    // Windows Installer package has no version resource, but its Property table says its version.
+    const bool package = installer == InstallerFile::File && IsInstallerPackage(reading.cmdName);
+    const FileVersionRead installerVersion = installer == InstallerFile::File && !package
+                                                 ? ReadFileVersion(folder + reading.cmdName)
+                                                 : FileVersionRead();
+    for (Finding& finding : AppVersionFindings(
+             reading, lines, installer == InstallerFile::File && !package ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
+    }
+    if (package) {
+        for (Finding& finding : PackageFindings(reading, LineOfKey(lines, DEVICE_SECTION, APP_VERSION_KEY),
+                                                ReadPackageProperties(folder + reading.cmdName))) {
+            report.findings.push_back(std::move(finding));
+        }
     }
     CheckSignatures(folder, installer == InstallerFile::File ? folder + reading.cmdName : std::wstring(), reading,
                     report.findings);

@@ -47,6 +47,11 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings)
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings)
 {
+    // A missing launcher has its own finding: it has no signature to judge.
+    if (GetFileAttributesW((folder + L"start.exe").c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+        return;
+    }
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
     switch (JudgeLauncherSigning(launcher)) {
     case LauncherSigning::Unsigned:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/Finding.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// What the checker read from a Windows Installer package's Property table.
+struct PackageProperties {
+    bool read = false;
+    // Why the table could not be read: Windows Installer's error, or the system's.
+    UINT error = ERROR_SUCCESS;
+    std::wstring productCode;
+    std::wstring upgradeCode;
+    std::wstring productVersion;
+};
+
+// Whether CmdName names a Windows Installer package (.msi), which the launcher opens with
+// Windows Installer, not as a program.
+bool IsInstallerPackage(const std::wstring& cmdName);
+
+// A GUID as Windows Installer takes it for a product or upgrade code: in braces, with upper-case
+// hexadecimal digits ({8E0E0152-BB85-4F25-996F-2D16F94557CD}).
+bool IsPackageGuid(const std::wstring& text);
+
+// The findings about the package's codes and its ProductVersion against AppVersion, which
+// Windows Installer compares by the first three numbers. line: AppVersion's line (0 when unset).
+std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line, const PackageProperties& package);
