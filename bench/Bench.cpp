@@ -561,17 +561,26 @@ private:
 
 // --- one paint ------------------------------------------------------------------------------
 
-void BenchPaint()
+// One paint at the scale: the splash made at 100 % and, at another scale, given it as Windows
+// does when it moves to a monitor of that scale (WM_DPICHANGED), so that this process need not
+// run at that scale itself.
+void BenchPaintAt(int dpi)
 {
     ModuleInstance = GetModuleHandleW(nullptr);
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
+    const std::string scale = std::to_string(dpi * 100 / DESIGN_DPI) + " %";
     if (window == nullptr) {
-        PrintNotMeasured("one paint", "the splash window could not be made");
+        PrintNotMeasured(("one paint at " + scale).c_str(), "the splash window could not be made");
         return;
     }
     // Painted here on demand only, not by the window's own timer.
     KillTimer(window, ANIMATION_TIMER_ID);
+    if (dpi != DESIGN_DPI) {
+        const SplashLayout layout = LayoutForDpi(546, 350, 75, 12, dpi);
+        RECT rect = {0, 0, layout.width, layout.height};
+        SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&rect));
+    }
     ShowWindow(window, SW_SHOWNOACTIVATE);
     UpdateWindow(window);
     RECT client = {};
@@ -612,14 +621,22 @@ void BenchPaint()
     ReleaseDC(window, target);
     DestroyWindow(window);
 
-    PrintRow("one paint: `PaintSplash`", paint, "ms", 3);
-    PrintRow("one paint: plain client `BitBlt`", blit, "ms", 3);
-    PrintRow("one tick's repaint through the window's messages", repaint, "ms", 3);
+    const std::string at = dpi == DESIGN_DPI ? std::string() : " at " + scale;
+    PrintRow(("one paint: `PaintSplash`" + at).c_str(), paint, "ms", 3);
+    PrintRow(("one paint: plain client `BitBlt`" + at).c_str(), blit, "ms", 3);
+    PrintRow(("one tick's repaint through the window's messages" + at).c_str(), repaint, "ms", 3);
 
     char value[64];
     std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
                   paint.Median() / TICK_MS * 100, paint.Median() / blit.Median());
-    AddTarget("one paint's share of the 10 ms tick", value, "at most 5 %", paint.Median() <= TICK_MS * 0.05);
+    AddTarget(("one paint's share of the 10 ms tick" + at).c_str(), value, "at most 5 %",
+              paint.Median() <= TICK_MS * 0.05);
+}
+
+void BenchPaint()
+{
+    BenchPaintAt(DESIGN_DPI);
+    BenchPaintAt(DESIGN_DPI * 3 / 2);
 }
 
 // --- start, memory, installer ------------------------------------------------------------
