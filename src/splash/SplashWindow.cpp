@@ -131,6 +131,10 @@ void SplashWindow::SetDpi(int newDpi)
     const SIZE picture = BitmapSize(backgroundBitmap.get());
     const SIZE block = BitmapSize(blockBitmap.get());
     layout = LayoutForDpi(picture.cx, picture.cy, block.cx, block.cy, dpi);
+    if (dpi > DESIGN_DPI && !largeBackgroundLoaded) {
+        largeBackgroundLoaded = true;
+        largeBackgroundBitmap.reset(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND_LARGE)));
+    }
     frame.Release();
     scaledBlock.Release();
 }
@@ -274,7 +278,9 @@ void SplashWindow::PaintSplash(HDC target)
     RECT client = {};
     GetClientRect(GetHwnd(), &client);
     if (frame.Fit(target, client.right, client.bottom)) {
-        DrawScaled(frame, layout.width, layout.pictureHeight, backgroundBitmap.get());
+        const bool large = dpi > DESIGN_DPI && largeBackgroundBitmap;
+        DrawScaled(frame, layout.width, layout.pictureHeight,
+                   large ? largeBackgroundBitmap.get() : backgroundBitmap.get());
     }
     const long stripHeight = layout.height - layout.pictureHeight;
     const RECT strip = {0, layout.pictureHeight, client.right, layout.height};

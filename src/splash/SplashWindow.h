@@ -69,6 +69,10 @@ private:
 
     // Declared in this order so that the block is released before the picture.
     UniqueBitmap backgroundBitmap;
+    // The maker's picture at twice the size, loaded at the first scale above 100 %; null
+    // where the launcher has none.
+    UniqueBitmap largeBackgroundBitmap;
+    bool largeBackgroundLoaded = false;
     UniqueBitmap blockBitmap;
     UniqueBrush stripBrush;
     int dpi = DESIGN_DPI;
