@@ -250,8 +250,6 @@ TEST_F(SplashWindowTest, AtANewScaleTakesTheSuggestedRectangleAndDrawsThePicture
             // Cut instead of scaled, the picture's own place would match, not the scaled one.
             EXPECT_LT(scaled, 8) << "the picture drawn scaled to the whole window";
             EXPECT_GT(MeanDifference(design, canvas, 1.0), 3 * scaled);
-            // The smoothing filter, not every 1.5th pixel: at 150 % a pixel of the design's
-            // one-pixel edge lies between two of the painted picture's.
         }
         for (int py = c.pictureHeight; py < height; ++py) {
             for (int px : {0, x - 1, x + c.blockWidth, width - 1}) {
