@@ -260,9 +260,12 @@ void AddIfMeasured(Runs& runs, double value)
 // window of the splash's size lies centred on the work area, and with the strip, beneath it the
 // strip's colour in every column but where the block may be. Each look is one read of that
 // rectangle from the screen (GetDC of the screen, BitBlt into a DIB), for both launchers alike.
+// At another scale than 100 %, start.exe's picture is what the splash itself paints at that
+// scale (its own scaling); the NSIS launcher's is the picture as it is (Wine does not stretch a
+// program that is not aware of the scale).
 class FrameWatch {
 public:
-    explicit FrameWatch(bool withStrip) : withStrip(withStrip)
+    FrameWatch(bool withStrip, int dpi) : withStrip(withStrip)
     {
         UniqueBitmap background(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_BACKGROUND)));
         UniqueBitmap block(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
@@ -270,10 +273,13 @@ public:
         BITMAP blockSize = {};
         GetObjectW(background.get(), sizeof(picture), &picture);
         GetObjectW(block.get(), sizeof(blockSize), &blockSize);
-        width = picture.bmWidth;
-        pictureHeight = picture.bmHeight;
-        blockWidth = blockSize.bmWidth;
-        height = pictureHeight + (withStrip ? blockSize.bmHeight : 0);
+        const bool scaled = withStrip && dpi != DESIGN_DPI;
+        const SplashLayout layout =
+            LayoutForDpi(picture.bmWidth, picture.bmHeight, blockSize.bmWidth, blockSize.bmHeight, scaled ? dpi : DESIGN_DPI);
+        width = layout.width;
+        pictureHeight = layout.pictureHeight;
+        blockWidth = layout.blockWidth;
+        height = withStrip ? layout.height : layout.pictureHeight;
         RECT workArea = {};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
         const WindowOrigin origin =
@@ -285,7 +291,11 @@ public:
         readBitmap.reset(MakeDib(reads.get(), width, height, &read));
         // The picture as the screen shows it, through the same copy as the reads.
         UniqueMemoryDC source(CreateCompatibleDC(screen));
-        SelectedObject selectedSource(source.get(), background.get());
+        UniqueBitmap painted(scaled ? CreateCompatibleBitmap(screen, width, height) : nullptr);
+        SelectedObject selectedSource(source.get(), scaled ? painted.get() : background.get());
+        if (scaled) {
+            PaintSplashAt(dpi, source.get());
+        }
         expected.reset(CreateCompatibleDC(screen));
         expectedBitmap.reset(MakeDib(expected.get(), width, pictureHeight, &picturePixels));
         SelectedObject selectedExpected(expected.get(), expectedBitmap.get());
@@ -323,6 +333,26 @@ public:
     }
 
 private:
+    // One paint of a hidden splash of this process, given the scale as Windows gives it.
+    static void PaintSplashAt(int dpi, HDC target)
+    {
+        ModuleInstance = GetModuleHandleW(nullptr);
+        SplashWindow splash;
+        const HWND window = splash.CreateSplash();
+        if (window == nullptr) {
+            return;
+        }
+        KillTimer(window, ANIMATION_TIMER_ID);
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        const SplashLayout layout = LayoutForDpi(546, 350, 75, 12, dpi);
+        rect.right = rect.left + layout.width;
+        rect.bottom = rect.top + layout.height;
+        SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&rect));
+        splash.PaintSplash(target);
+        DestroyWindow(window);
+    }
+
     static HBITMAP MakeDib(HDC dc, int width, int height, DWORD** pixels)
     {
         BITMAPINFO info = {};
@@ -561,17 +591,26 @@ private:
 
 // --- one paint ------------------------------------------------------------------------------
 
-void BenchPaint()
+// One paint at the scale: the splash made at 100 % and, at another scale, given it as Windows
+// does when it moves to a monitor of that scale (WM_DPICHANGED), so that this process need not
+// run at that scale itself.
+void BenchPaintAt(int dpi)
 {
     ModuleInstance = GetModuleHandleW(nullptr);
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
+    const std::string scale = std::to_string(dpi * 100 / DESIGN_DPI) + " %";
     if (window == nullptr) {
-        PrintNotMeasured("one paint", "the splash window could not be made");
+        PrintNotMeasured(("one paint at " + scale).c_str(), "the splash window could not be made");
         return;
     }
     // Painted here on demand only, not by the window's own timer.
     KillTimer(window, ANIMATION_TIMER_ID);
+    if (dpi != DESIGN_DPI) {
+        const SplashLayout layout = LayoutForDpi(546, 350, 75, 12, dpi);
+        RECT rect = {0, 0, layout.width, layout.height};
+        SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&rect));
+    }
     ShowWindow(window, SW_SHOWNOACTIVATE);
     UpdateWindow(window);
     RECT client = {};
@@ -612,20 +651,46 @@ void BenchPaint()
     ReleaseDC(window, target);
     DestroyWindow(window);
 
-    PrintRow("one paint: `PaintSplash`", paint, "ms", 3);
-    PrintRow("one paint: plain client `BitBlt`", blit, "ms", 3);
-    PrintRow("one tick's repaint through the window's messages", repaint, "ms", 3);
+    const std::string at = dpi == DESIGN_DPI ? std::string() : " at " + scale;
+    PrintRow(("one paint: `PaintSplash`" + at).c_str(), paint, "ms", 3);
+    PrintRow(("one paint: plain client `BitBlt`" + at).c_str(), blit, "ms", 3);
+    PrintRow(("one tick's repaint through the window's messages" + at).c_str(), repaint, "ms", 3);
 
     char value[64];
     std::snprintf(value, sizeof(value), "%.1f %% (ratio to the plain blit %.1f)",
                   paint.Median() / TICK_MS * 100, paint.Median() / blit.Median());
-    AddTarget("one paint's share of the 10 ms tick", value, "at most 5 %", paint.Median() <= TICK_MS * 0.05);
+    AddTarget(("one paint's share of the 10 ms tick" + at).c_str(), value, "at most 5 %",
+              paint.Median() <= TICK_MS * 0.05);
+}
+
+void BenchPaint(int dpi)
+{
+    BenchPaintAt(dpi);
+    if (dpi == DESIGN_DPI) {
+        BenchPaintAt(DESIGN_DPI * 3 / 2);
+    }
+}
+
+// The screen's scale, as a program sees it that declares itself aware of it (as start.exe
+// does in its manifest; SetProcessDPIAware came with Vista).
+int ScreenDpi()
+{
+    using SetProcessDpiAwareProc = BOOL(WINAPI*)();
+    const auto setAware = reinterpret_cast<SetProcessDpiAwareProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")));
+    if (setAware != nullptr) {
+        setAware();
+    }
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : DESIGN_DPI;
 }
 
 // --- start, memory, installer ------------------------------------------------------------
 
 void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std::string& nsisAbsent,
-               StartSteps& startSteps)
+               StartSteps& startSteps, int dpi)
 {
     const std::wstring launcher = drive + L"start.exe";
     const std::wstring minimal = drive + L"minimal.exe";
@@ -640,8 +705,8 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
     Runs installerAlone, installerWithSplash;
     Runs frameLauncher, frameNsis, frameRead;
     // The NSIS launcher's plugin shows the picture alone, in a window of its size.
-    FrameWatch launcherFrame(true);
-    FrameWatch nsisFrame(false);
+    FrameWatch launcherFrame(true, dpi);
+    FrameWatch nsisFrame(false, dpi);
     for (int round = 0; round < ROUNDS; ++round) {
         SetInstalledApp(INSTALLED_APP);
         const double launcherTook = TimeToApplication(launcher, appLog);
@@ -668,8 +733,11 @@ void BenchRuns(const std::wstring& drive, const std::wstring& appLog, const std:
         AddIfMeasured(memoryMinimal, PeakMemory(minimal, appLog));
 
         double read = -1;
-        AddIfMeasured(frameLauncher, TimeToFirstFrame(launcher, launcherFrame, appLog, read));
-        AddIfMeasured(frameRead, read);
+        // A frame not seen in the first round is not waited for again.
+        if (round == 0 || !frameLauncher.Empty()) {
+            AddIfMeasured(frameLauncher, TimeToFirstFrame(launcher, launcherFrame, appLog, read));
+            AddIfMeasured(frameRead, read);
+        }
         if (withNsis) {
             AddIfMeasured(frameNsis, TimeToFirstFrame(nsis, nsisFrame, appLog, read));
             AddIfMeasured(frameRead, read);
@@ -854,11 +922,13 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: bench DRIVE APPLOG [NSIS_ABSENT_REASON]\n");
         return 2;
     }
+    const int dpi = ScreenDpi();
+    std::printf("The screen's scale: %d DPI (%d %%).\n\n", dpi, dpi * 100 / DESIGN_DPI);
     PrintBytesRead(argv[1]);
     std::printf("| Figure | min | median | max | runs |\n|---|---|---|---|---|\n");
     StartSteps startSteps;
-    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps);
-    BenchPaint();
+    BenchRuns(argv[1], argv[2], argc > 3 ? Narrow(argv[3]) : std::string(), startSteps, dpi);
+    BenchPaint(dpi);
     BenchSignature(argv[1]);
     std::printf("\n| Target (medians of one run) | value | target | |\n|---|---|---|---|\n");
     for (const std::string& row : targets) {

@@ -82,8 +82,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (!IsAlreadyRunning()) {
         clock.Mark("single-instance guard (`IsAlreadyRunning`)", LACKS_STEP);
         OpenRunLog();
-        clock.Mark("the run's log opened (`OpenRunLog`: `Log`, the user's folder with shell32 bound at its first call, "
-                   "the file, the oldest removed, the header)",
+        clock.Mark("the run's log decided on (`OpenRunLog`: `Log`, the header held in memory, the one-second "
+                   "writer started)",
                    LACKS_STEP);
         // The device gate (CheckDevice) in its two parts; the error box has no place here.
         const LauncherConfig config;
@@ -105,7 +105,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                 app.LaunchApp();
                 clock.Mark("launch through the shell (`InstalledApp::LaunchApp`)", TAKES_STEP_TOO);
                 EndRunLog(0);
-                clock.Mark("the run's last line, the log closed (`EndRunLog`)", LACKS_STEP);
+                clock.Mark("the run's log written, its last line, closed (`EndRunLog`: the user's folder with "
+                           "shell32 bound at its first call, the file, the oldest removed)",
+                           LACKS_STEP);
                 launched = true;
             } else {
                 RunSplash(showCommand);

@@ -6,5 +6,7 @@
 #define IDB_BACKGROUND      102
 #define IDI_APP             104
 #define IDB_PROGRESS_BLOCK  106
+/* The maker's picture at twice the size, for display scales above 100 %; optional. */
+#define IDB_BACKGROUND_LARGE 108
 
 #endif /* VEXMOR_START_RESOURCE_H */

@@ -1,6 +1,7 @@
 #include "app/DeviceGate.h"
 
 #include "app/RunLines.h"
+#include "app/RunLogSetup.h"
 #include "common/RunLine.h"
 #include "config/CurrentLanguage.h"
 #include "config/LauncherConfig.h"
@@ -16,6 +17,7 @@ bool CheckDevice()
         const std::wstring text = config.GetDeviceErrorText(language);
         const std::wstring caption = config.GetAppName();
         WriteRunLine(BoxLine(L"[DeviceError]", language, caption, text));
+        WriteHeldRunLog();
         MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONERROR);
         NoteRunOutcome(L"the camera is not connected");
     }

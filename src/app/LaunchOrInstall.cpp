@@ -2,6 +2,7 @@
 
 #include "app/AppUpgrade.h"
 #include "app/RunLines.h"
+#include "app/RunLogSetup.h"
 #include "common/RunLine.h"
 #include "common/TextRules.h"
 #include "config/CurrentLanguage.h"
@@ -25,6 +26,7 @@ void TellInstallationFailed()
     } else {
         const std::wstring caption = config.GetAppName();
         WriteRunLine(BoxLine(L"[InstallError]", language, caption, text));
+        WriteHeldRunLog();
         // The splash has closed, and Windows does not bring a background process's new window
         // to the front: without these flags the box would open behind the installer's last page
         // or another program, with only a flashing taskbar button to tell of it. A system-modal
@@ -63,6 +65,7 @@ void RunSplash(int showCommand, bool upgrade)
         return;
     }
     ShowWindow(window, showCommand);
+    WriteHeldRunLog();
     InstallWork work{&splash};
     work.upgrade = upgrade;
     splash.RunMessageLoop(InstallWorker, &work);

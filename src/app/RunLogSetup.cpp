@@ -17,6 +17,12 @@ namespace {
 // returns, and what it writes then goes nowhere.
 RunLog* processLog = nullptr;
 bool opened = false;
+// Whether the file is still to be made (OpenRunLog decided to keep a log, WriteHeldRunLog has not
+// made it yet), under its own lock: the main thread and the one-second writer may both come.
+bool fileDue = false;
+CRITICAL_SECTION fileLock;
+// The longest that the lines stay in memory, so that a run that hangs still leaves its log.
+const DWORD LONGEST_HOLD_MS = 1000;
 
 void AddToLog(const wchar_t* text)
 {
@@ -51,20 +57,11 @@ std::wstring RunEndLine(const std::wstring& outcome, int exitCode)
            L"; exit code " + DecimalText(static_cast<unsigned long>(exitCode)) + L"\n";
 }
 
-void HoldRunLines()
-{
-    processLog = new RunLog;
-    SetRunLineSink(AddToLog);
-}
+namespace {
 
-void OpenRunLog()
+// Makes the file of a log that OpenRunLog decided to keep, and writes what is held into it.
+void MakeLogFile()
 {
-    opened = true;
-    const LauncherConfig config;
-    if (!config.IsLogOn()) {
-        GiveUpLog(L"Log=0 in " + config.GetConfigPath());
-        return;
-    }
     wchar_t localAppData[MAX_PATH] = {};
     const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData);
     if (FAILED(result)) {
@@ -82,13 +79,65 @@ void OpenRunLog()
     const std::wstring failure = processLog->Open(folder, RunLogFileName(now, GetCurrentProcessId()));
     if (!failure.empty()) {
         GiveUpLog(failure);
+    }
+}
+
+// Writes the held lines once the longest hold is over, unless the run has written them already;
+// the log it was started for may be another one's by then (the tests make several runs).
+DWORD WINAPI WriteHeldLinesLater(LPVOID log)
+{
+    Sleep(LONGEST_HOLD_MS);
+    if (log == processLog) {
+        WriteHeldRunLog();
+    }
+    return 0;
+}
+
+} // namespace
+
+void HoldRunLines()
+{
+    static bool lockMade = false;
+    if (!lockMade) {
+        InitializeCriticalSection(&fileLock);
+        lockMade = true;
+    }
+    processLog = new RunLog;
+    fileDue = false;
+    SetRunLineSink(AddToLog);
+}
+
+void OpenRunLog()
+{
+    opened = true;
+    const LauncherConfig config;
+    if (!config.IsLogOn()) {
+        GiveUpLog(L"Log=0 in " + config.GetConfigPath());
         return;
     }
     WriteRunHeader(config);
+    fileDue = true;
+    const HANDLE writer = CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr);
+    if (writer != nullptr) {
+        CloseHandle(writer);
+    } else {
+        WriteHeldRunLog();
+    }
+}
+
+void WriteHeldRunLog()
+{
+    EnterCriticalSection(&fileLock);
+    if (fileDue) {
+        fileDue = false;
+        MakeLogFile();
+    }
+    LeaveCriticalSection(&fileLock);
 }
 
 void EndRunLog(int exitCode)
 {
+    WriteHeldRunLog();
     if (opened) {
         WriteRunLine(RunEndLine(RunOutcome(), exitCode));
     }

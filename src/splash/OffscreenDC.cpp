@@ -1,20 +1,38 @@
 #include "splash/OffscreenDC.h"
 
-OffscreenDC::OffscreenDC(HDC target) : target(target)
-{
-    GetClipBox(target, &covered);
-    memoryDC.reset(CreateCompatibleDC(target));
-    bitmap.reset(CreateCompatibleBitmap(target, covered.right - covered.left, covered.bottom - covered.top));
-    previousBitmap = SelectObject(memoryDC.get(), bitmap.get());
-    SetWindowOrgEx(memoryDC.get(), covered.left, covered.top, nullptr);
-}
-
 OffscreenDC::~OffscreenDC()
 {
-    BitBlt(target, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
-           memoryDC.get(), covered.left, covered.top, SRCCOPY);
-    SelectObject(memoryDC.get(), previousBitmap);
+    Release();
+}
+
+bool OffscreenDC::Fit(HDC target, int width, int height)
+{
+    if (memoryDC && size.cx == width && size.cy == height) {
+        return false;
+    }
+    Release();
+    memoryDC.reset(CreateCompatibleDC(target));
+    bitmap.reset(CreateCompatibleBitmap(target, width, height));
+    previousBitmap = SelectObject(memoryDC.get(), bitmap.get());
+    size = {width, height};
+    return true;
+}
+
+void OffscreenDC::Release()
+{
+    if (memoryDC) {
+        SelectObject(memoryDC.get(), previousBitmap);
+    }
     // The bitmap must be released before the device context it was selected into.
     bitmap.reset();
     memoryDC.reset();
+    size = {0, 0};
+}
+
+void OffscreenDC::CopyTo(HDC target) const
+{
+    RECT covered = {};
+    GetClipBox(target, &covered);
+    BitBlt(target, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
+           memoryDC.get(), covered.left, covered.top, SRCCOPY);
 }

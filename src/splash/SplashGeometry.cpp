@@ -21,13 +21,28 @@ WindowOrigin CentreInArea(long width, long height, const AreaRect& area)
     return {CentreOnAxis(width, area.left, area.right), CentreOnAxis(height, area.top, area.bottom)};
 }
 
+long ScaleToDpi(long length, int dpi)
+{
+    return (length * dpi + DESIGN_DPI / 2) / DESIGN_DPI;
+}
+
+SplashLayout LayoutForDpi(long pictureWidth, long pictureHeight, long blockWidth, long blockHeight, int dpi)
+{
+    return {ScaleToDpi(pictureWidth, dpi), ScaleToDpi(pictureHeight + blockHeight, dpi),
+            ScaleToDpi(pictureHeight, dpi), ScaleToDpi(blockWidth, dpi)};
+}
+
 int BlockLeftEdge(int blockPosition, int turningPoint)
 {
     return blockPosition < turningPoint ? blockPosition : 2 * turningPoint - blockPosition;
 }
 
-int NextBlockPosition(int blockPosition, int turningPoint)
+int BlockTravel(int paints, int dpi)
 {
-    const int next = blockPosition + BLOCK_STEP;
-    return next > 2 * turningPoint ? 0 : next;
+    return static_cast<int>(ScaleToDpi(static_cast<long>(paints) * BLOCK_STEP, dpi));
+}
+
+int NextBlockPaint(int paints, int turningPoint, int dpi)
+{
+    return BlockTravel(paints + 1, dpi) > 2 * turningPoint ? 0 : paints + 1;
 }

@@ -18,10 +18,33 @@ struct WindowOrigin {
 // does not fit is aligned with the area's left or top edge.
 WindowOrigin CentreInArea(long width, long height, const AreaRect& area);
 
+// The scale the splash is designed at (100 %): its pictures' sizes are pixels at this scale.
+constexpr int DESIGN_DPI = 96;
+
+// A length of the design at the display's scale, rounded to the nearest pixel (halves up).
+long ScaleToDpi(long length, int dpi);
+
+// The splash at one scale: the picture over the full width, the strip beneath it, the block
+// running in the strip.
+struct SplashLayout {
+    long width;
+    long height;
+    long pictureHeight;
+    long blockWidth;
+};
+
+// The layout at the given scale of a picture and block of their design sizes. The whole height
+// is scaled as one, so that the splash keeps its rounded size whatever the parts round to.
+SplashLayout LayoutForDpi(long pictureWidth, long pictureHeight, long blockWidth, long blockHeight, int dpi);
+
 // Left edge of the block: it runs right up to the turning point, then back.
 int BlockLeftEdge(int blockPosition, int turningPoint);
 
-// Position after one paint: 3 further, back to 0 once past twice the turning point.
-int NextBlockPosition(int blockPosition, int turningPoint);
+// How far the block has run after that many paints: BLOCK_STEP design pixels a paint, so that
+// it runs as fast on the screen at every scale.
+int BlockTravel(int paints, int dpi);
+
+// The paints counted after one more: back to 0 once the run would pass twice the turning point.
+int NextBlockPaint(int paints, int turningPoint, int dpi);
 
 constexpr int BLOCK_STEP = 3;

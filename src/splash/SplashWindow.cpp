@@ -2,8 +2,6 @@
 
 #include "common/ModuleInstance.h"
 #include "common/SelectedObject.h"
-#include "splash/OffscreenDC.h"
-#include "splash/SplashGeometry.h"
 #include "splash/WindowOrder.h"
 
 #include <dbt.h>
@@ -24,6 +22,43 @@ SIZE BitmapSize(HBITMAP bitmap)
         return {0, 0};
     }
     return {info.bmWidth, info.bmHeight};
+}
+
+// The window's display scale. GetDpiForWindow came with Windows 10 1607, so it is looked up
+// in user32, which every Windows loads from its own folder; before it, the scale of the whole
+// screen, which is the window's own for a program that is not per-monitor aware.
+int WindowDpi(HWND window)
+{
+    using GetDpiForWindowProc = UINT(WINAPI*)(HWND);
+    const HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto getDpiForWindow = user != nullptr ? reinterpret_cast<GetDpiForWindowProc>(reinterpret_cast<void*>(
+                                                       GetProcAddress(user, "GetDpiForWindow")))
+                                                 : nullptr;
+    int dpi = getDpiForWindow != nullptr ? static_cast<int>(getDpiForWindow(window)) : 0;
+    if (dpi == 0) {
+        const HDC screen = GetDC(nullptr);
+        dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : DESIGN_DPI;
+}
+
+// Draws the bitmap into the top-left corner of the target at the size given: as it is at its
+// own size, otherwise with the smoothing filter (HALFTONE), which averages the pixels that
+// meet in one instead of dropping some.
+void DrawScaled(HDC target, long width, long height, HBITMAP bitmap)
+{
+    const SIZE size = BitmapSize(bitmap);
+    UniqueMemoryDC source(CreateCompatibleDC(target));
+    SelectedObject selected(source.get(), bitmap);
+    if (width == size.cx && height == size.cy) {
+        BitBlt(target, 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
+        return;
+    }
+    SetStretchBltMode(target, HALFTONE);
+    // HALFTONE leaves the brush origin undefined; Windows asks for it to be set anew.
+    SetBrushOrgEx(target, 0, 0, nullptr);
+    StretchBlt(target, 0, 0, width, height, source.get(), 0, 0, size.cx, size.cy, SRCCOPY);
 }
 
 bool EnsureWindowClass(WNDPROC windowProc)
@@ -90,12 +125,26 @@ void SplashWindow::SetBlockBitmap(HBITMAP bitmap)
     }
 }
 
+void SplashWindow::SetDpi(int newDpi)
+{
+    dpi = newDpi;
+    const SIZE picture = BitmapSize(backgroundBitmap.get());
+    const SIZE block = BitmapSize(blockBitmap.get());
+    layout = LayoutForDpi(picture.cx, picture.cy, block.cx, block.cy, dpi);
+    if (dpi > DESIGN_DPI && !largeBackgroundLoaded) {
+        largeBackgroundLoaded = true;
+        largeBackgroundBitmap.reset(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND_LARGE)));
+    }
+    frame.Release();
+    scaledBlock.Release();
+}
+
 HWND SplashWindow::CreateSplash()
 {
     SetBackgroundBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_BACKGROUND)));
     SetBlockBitmap(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(IDB_PROGRESS_BLOCK)));
-    const SIZE picture = BitmapSize(backgroundBitmap.get());
-    const SIZE block = BitmapSize(blockBitmap.get());
+    stripBrush.reset(CreateSolidBrush(STRIP_COLOR));
+    SetDpi(DESIGN_DPI);
 
     if (!EnsureWindowClass(GetWindowProc())) {
         return nullptr;
@@ -103,13 +152,19 @@ HWND SplashWindow::CreateSplash()
     HWND window = nullptr;
     {
         CreationScope binding(this);
-        window = CreateWindowExW(WS_EX_TOPMOST, SPLASH_CLASS_NAME, L"", SPLASH_STYLE, 0, 0, picture.cx,
-                                 picture.cy + block.cy, nullptr, nullptr, ModuleInstance, nullptr);
+        window = CreateWindowExW(WS_EX_TOPMOST, SPLASH_CLASS_NAME, L"", SPLASH_STYLE, 0, 0, layout.width,
+                                 layout.height, nullptr, nullptr, ModuleInstance, nullptr);
     }
     if (window == nullptr) {
         return nullptr;
     }
     SetWindowTextW(window, SPLASH_TITLE);
+    // Its scale is known once it exists: that of the monitor it lies on, where it is shown.
+    const int windowDpi = WindowDpi(window);
+    if (windowDpi != DESIGN_DPI) {
+        SetDpi(windowDpi);
+        SetWindowPos(window, nullptr, 0, 0, layout.width, layout.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     CentreOnWorkArea(window);
     if (blockBitmap) {
         SetTimer(window, ANIMATION_TIMER_ID, ANIMATION_PERIOD_MS, nullptr);
@@ -117,13 +172,22 @@ HWND SplashWindow::CreateSplash()
     return window;
 }
 
-bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     result = 0;
     switch (message) {
     case WM_ERASEBKGND:
         PaintSplash(reinterpret_cast<HDC>(wParam));
         return true;
+    case WM_DPICHANGED_MESSAGE: {
+        // Windows' rectangle keeps the splash where it was on the screen, scaled.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetDpi(LOWORD(wParam));
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    }
     case WM_DEVICECHANGE:
         // Any removed device closes the splash, the camera as well as anything else.
         if (wParam == DBT_DEVICEREMOVECOMPLETE) {
@@ -213,30 +277,23 @@ void SplashWindow::PaintSplash(HDC target)
     }
     RECT client = {};
     GetClientRect(GetHwnd(), &client);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
+    if (frame.Fit(target, client.right, client.bottom)) {
+        const bool large = dpi > DESIGN_DPI && largeBackgroundBitmap;
+        DrawScaled(frame, layout.width, layout.pictureHeight,
+                   large ? largeBackgroundBitmap.get() : backgroundBitmap.get());
+    }
+    const long stripHeight = layout.height - layout.pictureHeight;
+    const RECT strip = {0, layout.pictureHeight, client.right, layout.height};
+    FillRect(frame, &strip, stripBrush.get());
 
-    OffscreenDC buffer(target);
-    UniqueMemoryDC source(CreateCompatibleDC(buffer));
-    SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-    // The source context is deleted with the picture selected, which deleting it releases:
-    // selecting its first bitmap back would add a call to every paint.
-    SelectObject(source.get(), backgroundBitmap.get());
-
-    const SIZE picture = BitmapSize(backgroundBitmap.get());
-    BitBlt(buffer, client.left, client.top, width, picture.cy < height ? picture.cy : height, source.get(),
-           client.left, client.top, SRCCOPY);
-
-    const SIZE block = BitmapSize(blockBitmap.get());
-    UniqueBrush stripBrush(CreateSolidBrush(STRIP_COLOR));
-    const RECT strip = {0, picture.cy, client.right, picture.cy + block.cy};
-    FillRect(buffer, &strip, stripBrush.get());
-
-    // Puts the picture back when the paint ends.
-    SelectedObject selectedBlock(source.get(), blockBitmap.get());
-    SetWindowOrgEx(source.get(), client.left, client.top, nullptr);
-    const int turningPoint = client.right - block.cx - client.left;
-    BitBlt(buffer, BlockLeftEdge(blockPosition, turningPoint), picture.cy, block.cx, block.cy, source.get(), 0, 0,
-           SRCCOPY);
-    blockPosition = NextBlockPosition(blockPosition, turningPoint);
+    const int turningPoint = client.right - layout.blockWidth;
+    if (blockBitmap) {
+        if (scaledBlock.Fit(target, layout.blockWidth, stripHeight)) {
+            DrawScaled(scaledBlock, layout.blockWidth, stripHeight, blockBitmap.get());
+        }
+        BitBlt(frame, BlockLeftEdge(GetBlockPosition(), turningPoint), layout.pictureHeight, layout.blockWidth,
+               stripHeight, scaledBlock, 0, 0, SRCCOPY);
+    }
+    frame.CopyTo(target);
+    blockPaint = NextBlockPaint(blockPaint, turningPoint, dpi);
 }

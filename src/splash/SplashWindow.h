@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/UniqueHandle.h"
+#include "splash/OffscreenDC.h"
+#include "splash/SplashGeometry.h"
 #include "splash/WindowBase.h"
 
 #include <atomic>
@@ -15,6 +17,10 @@ constexpr UINT ANIMATION_PERIOD_MS = 10;
 constexpr UINT_PTR WINDOW_WATCH_TIMER_ID = 101;
 constexpr UINT WINDOW_WATCH_PERIOD_MS = 100;
 constexpr COLORREF STRIP_COLOR = RGB(212, 220, 215);
+// Sent by Windows 8.1 and later to a window of a per-monitor aware program when its display scale
+// changes (moved to another monitor, the scale set anew): the new DPI in the low word, the
+// window's rectangle at that scale behind lParam. Earlier Windows never send it.
+constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;
 
 extern const wchar_t* const SPLASH_CLASS_NAME;
 extern const wchar_t* const SPLASH_TITLE;
@@ -25,8 +31,9 @@ public:
     SplashWindow() = default;
     ~SplashWindow() override = default;
 
-    // Loads the bitmaps and makes the hidden, titled, centred window with its animation
-    // timer running; null when the window cannot be made.
+    // Loads the bitmaps and makes the hidden, titled window with its animation timer running,
+    // at the size of the pictures scaled to the display's scale, centred; null when the window
+    // cannot be made.
     HWND CreateSplash();
 
     // Starts the worker with its parameter (which lets it reach this object to report) and
@@ -42,7 +49,8 @@ public:
     // Paints picture, strip and block into the target and moves the block on.
     void PaintSplash(HDC target);
 
-    int GetBlockPosition() const { return blockPosition; }
+    // How far the block has run in this cycle, in pixels at the window's scale.
+    int GetBlockPosition() const { return BlockTravel(blockPaint, dpi); }
 
 protected:
     bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -56,11 +64,24 @@ private:
     void StartWatchingWindows(HWND window);
     void StepBehindWaitingWindows(HWND window);
     void SetBlockBitmap(HBITMAP bitmap);
+    // Lays the splash out at the scale; what the surfaces hold is drawn again at the next paint.
+    void SetDpi(int newDpi);
 
     // Declared in this order so that the block is released before the picture.
     UniqueBitmap backgroundBitmap;
+    // The maker's picture at twice the size, loaded at the first scale above 100 %; null
+    // where the launcher has none.
+    UniqueBitmap largeBackgroundBitmap;
+    bool largeBackgroundLoaded = false;
     UniqueBitmap blockBitmap;
-    int blockPosition = 0;
+    UniqueBrush stripBrush;
+    int dpi = DESIGN_DPI;
+    SplashLayout layout = {};
+    // The whole frame, its picture drawn (scaled) once when made, and the block at the frame's
+    // scale: a paint redraws only the strip and the block.
+    OffscreenDC frame;
+    OffscreenDC scaledBlock;
+    int blockPaint = 0;
     // The visible top-level windows when the work started: the user's own, left where they
     // are while they stay shown.
     std::vector<HWND> windowsBeforeWork;

@@ -59,6 +59,19 @@ class CheckBitmapsTest(unittest.TestCase):
                              ROOT / "res" / "block.bmp", "75x12")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
 
+    def test_the_larger_picture_is_taken_at_twice_the_size_alone(self):
+        # The size the build asks of res/background-large.bmp: twice the picture's both ways,
+        # so that the aspect ratio is the picture's too.
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "background-large.bmp"
+            for width, height, reason in [(1092, 700, ""), (1092, 728, "height 728, must be 700"),
+                                          (1638, 1050, "width 1638, must be 1092")]:
+                with self.subTest(size=f"{width}x{height}"):
+                    path.write_bytes(bmp(width, height))
+                    result = run_checker(path, "1092x700")
+                    self.assertEqual(1 if reason else 0, result.returncode, result.stderr)
+                    self.assertIn(reason, result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

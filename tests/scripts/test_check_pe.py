@@ -192,6 +192,10 @@ class HeaderAndManifest(unittest.TestCase):
              'has publicKeyToken="0000000044ccf1df", must be "6595b64144ccf1df"'),
             ("no asInvoker", launcher_with(manifest_edited(r"<requestedExecutionLevel[^>]*>")),
              "its manifest does not ask to run asInvoker"),
+            ("no per-monitor awareness", launcher_with(manifest_edited(r"<dpiAwareness .*</dpiAwareness>")),
+             "its manifest's dpiAwareness is missing, must be \"PerMonitorV2, PerMonitor\""),
+            ("system awareness alone", launcher_with(manifest_edited(r">true/pm<", ">true   <")),
+             "its manifest's dpiAware is 'true', must be \"true/pm\""),
             ("not well-formed", launcher_with(manifest_edited(r"</trustInfo>")),
              "its manifest is not well-formed XML (mismatched tag"),
         ]

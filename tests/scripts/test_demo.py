@@ -4,6 +4,7 @@ ISO image as a CD-ROM drive, made with the Windows Installer package of sample/s
 folder without the launcher refused."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -21,6 +22,11 @@ def demo(*args):
     result = subprocess.run([ROOT / "scripts" / "demo", *args], capture_output=True, text=True, env=env,
                             timeout=1800)
     return result.returncode, result.stdout.splitlines(), result.stderr
+
+
+def png_size(path):
+    """Width and height from a PNG file's header."""
+    return struct.unpack(">II", Path(path).read_bytes()[16:24])
 
 
 class DemoWithADrive(unittest.TestCase):
@@ -95,6 +101,14 @@ class DemoWithADrive(unittest.TestCase):
         self.assertNotIn("Splash: shown", report)
         self.assert_screenshots(lines, "demo-missing")
 
+    def test_at_150_percent_the_splash_keeps_its_size_on_the_screen(self):
+        lines, report = self.run_demo("--dpi", "150")
+        self.assertIn("Display scale: 144 DPI (150 %).", lines, report)
+        # 546 x 362 at 100 %, scaled and rounded; drawn by the launcher, not stretched by Windows.
+        self.assertTrue([line for line in lines if line.startswith("Splash: 819 x 543 pixels at (")], report)
+        self.assert_screenshots(lines, "demo-splash", "demo-app")
+        self.assertEqual((819, 543), png_size(BUILD / "demo-splash.png"), report)
+
     def test_already_installed_the_application_started_directly(self):
         lines, report = self.run_demo("--installed")
         app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
@@ -122,9 +136,12 @@ class DemoWithAnImage(unittest.TestCase):
                                      "--image", "iso", "--out", scratch / "dist"], capture_output=True, text=True)
             self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
             image = scratch / "dist" / "tolva-camera-drive.iso"
-            code, lines, errors = demo("--drive", image, "--missing")
+            # At 200 %, where Windows draws the box of a program that declares it at that scale.
+            code, lines, errors = demo("--drive", image, "--missing", "--dpi", "200")
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
+        self.assertIn("Display scale: 192 DPI (200 %).", lines, report)
+        self.assertIn(f"Screenshot: {BUILD / 'demo-missing.png'}", lines, report)
         self.assertIn(f"Image: {image} (ISO 9660 with Joliet: the names Windows reads, case kept).", lines, report)
         self.assertIn("Drive type: a CD-ROM drive.", lines, report)
         self.assertIn("Camera: not attached (the drive's camera is VID 0D64, PID 7a02).", lines, report)
@@ -231,6 +248,8 @@ class DemoRefuses(unittest.TestCase):
                     ("a_language_as_a_pattern", ["--lang", ".*"], "demo: unknown language code .*; the launcher's"),
                     ("upgrade_of_a_drive", ["--upgrade", "--drive", scratch],
                      "demo: --upgrade shows the demonstration drive; it takes no --drive."),
+                    ("a_scale_windows_does_not_offer", ["--dpi", "110"],
+                     "demo: --dpi takes a display scale in percent: 100, 125, 150, 200 or 300."),
                     ("upgrade_installed", ["--upgrade", "--installed"],
                      "demo: --upgrade installs version 1.0 itself; it takes no --installed."),
                     ("an own upgrade without a drive", ["--upgrade-from", scratch + "/TolvaDevice.Inf"],

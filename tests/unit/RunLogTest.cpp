@@ -314,4 +314,45 @@ TEST_F(RunLogSetupTest, AWholeRunsLogAndTheRunsThatKeepNone)
     }
 }
 
+TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
+{
+    for (const std::wstring& log : OwnLogs()) {
+        DeleteFileW(log.c_str());
+    }
+    Configure(L"Force=0\r\n");
+    // Where the run shows the splash or a box: the file at once, with all that was held.
+    HoldRunLines();
+    WriteRunLine(L"before the log\n");
+    OpenRunLog();
+    WriteRunLine(L"a decision\n");
+    EXPECT_TRUE(OwnLogs().empty()) << "no file before the application has been started";
+    WriteHeldRunLog();
+    std::vector<std::wstring> own = OwnLogs();
+    ASSERT_EQ(1u, own.size());
+    std::vector<std::string> texts = LogTexts(ReadFileBytes(own[0]));
+    EXPECT_EQ("before the log", texts.front());
+    EXPECT_EQ("a decision", texts.back());
+    WriteRunLine(L"as it comes\n");
+    EXPECT_EQ("as it comes", LogTexts(ReadFileBytes(own[0])).back());
+    EndRunLog(0);
+    DeleteFileW(own[0].c_str());
+
+    // A run that hangs: the file after one second, the lines in order.
+    HoldRunLines();
+    OpenRunLog();
+    WriteRunLine(L"the run hangs here\n");
+    Sleep(700);
+    EXPECT_TRUE(OwnLogs().empty()) << "held for the second";
+    for (int i = 0; i < 100 && OwnLogs().empty(); ++i) {
+        Sleep(20);
+    }
+    own = OwnLogs();
+    ASSERT_EQ(1u, own.size()) << "written after one second at the latest";
+    texts = LogTexts(ReadFileBytes(own[0]));
+    EXPECT_EQ("the run hangs here", texts.back());
+    EndRunLog(0);
+    EXPECT_EQ(0u, LogTexts(ReadFileBytes(own[0])).back().find("start.exe: the run ends: "));
+    DeleteFileW(own[0].c_str());
+}
+
 } // namespace

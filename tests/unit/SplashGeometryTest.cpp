@@ -40,13 +40,53 @@ TEST(CentreInArea, DividesTowardZeroForNegativeCoordinates)
     EXPECT_EQ(-521 - 180, origin.y);
 }
 
-std::vector<int> BlockEdges(int paints, int turningPoint, int start = 0)
+struct ScaleCase {
+    int dpi;
+    SplashLayout expected;
+    AreaRect area;
+    WindowOrigin origin;
+};
+
+TEST(LayoutForDpi, ScalesTheDesignRoundedAndCentresItByTodaysRule)
+{
+    // The design: a 546 x 350 picture over a 12-pixel strip, a 75-pixel block.
+    const ScaleCase cases[] = {
+        {96, {546, 362, 350, 75}, {0, 0, 1920, 1040}, {687, 339}},
+        // 125 %: halves round up (682.5, 452.5, 437.5); the strip is what the picture leaves.
+        {120, {683, 453, 438, 94}, {0, 0, 1366, 728}, {342, 138}},
+        {144, {819, 543, 525, 113}, {0, 0, 1920, 1040}, {551, 249}},
+        // Taller than the screen: aligned with the top edge, as a large picture is today.
+        {192, {1092, 724, 700, 150}, {0, 0, 1280, 680}, {94, 0}},
+        {288, {1638, 1086, 1050, 225}, {0, 0, 3840, 2080}, {1101, 497}},
+        // Larger than the screen both ways: its top-left corner at the area's.
+        {288, {1638, 1086, 1050, 225}, {-1600, 40, 0, 900}, {-1600, 40}},
+    };
+    for (const ScaleCase& c : cases) {
+        const SplashLayout layout = LayoutForDpi(546, 350, 75, 12, c.dpi);
+        SCOPED_TRACE(testing::Message() << c.dpi << " DPI");
+        EXPECT_EQ(c.expected.width, layout.width);
+        EXPECT_EQ(c.expected.height, layout.height);
+        EXPECT_EQ(c.expected.pictureHeight, layout.pictureHeight);
+        EXPECT_EQ(c.expected.blockWidth, layout.blockWidth);
+        const WindowOrigin origin = CentreInArea(layout.width, layout.height, c.area);
+        EXPECT_EQ(c.origin.x, origin.x);
+        EXPECT_EQ(c.origin.y, origin.y);
+    }
+    // The whole rounds once: 5 + 6 at 150 % is 16.5, not 8 + 9.
+    const SplashLayout small = LayoutForDpi(10, 5, 4, 6, 144);
+    EXPECT_EQ(17, small.height);
+    EXPECT_EQ(8, small.pictureHeight);
+    EXPECT_EQ(15, small.width);
+    EXPECT_EQ(6, small.blockWidth);
+}
+
+std::vector<int> BlockEdges(int paints, int turningPoint, int dpi = DESIGN_DPI)
 {
     std::vector<int> edges;
-    int position = start;
+    int paint = 0;
     for (int i = 0; i < paints; ++i) {
-        edges.push_back(BlockLeftEdge(position, turningPoint));
-        position = NextBlockPosition(position, turningPoint);
+        edges.push_back(BlockLeftEdge(BlockTravel(paint, dpi), turningPoint));
+        paint = NextBlockPaint(paint, turningPoint, dpi);
     }
     return edges;
 }
@@ -72,8 +112,9 @@ TEST(BlockMotion, EdgeCasesOfTheTurn)
 {
     // Twice the turning point stays for one paint (at x = 0), then falls back to 0.
     EXPECT_EQ(0, BlockLeftEdge(942, 471));
-    EXPECT_EQ(942, NextBlockPosition(939, 471));
-    EXPECT_EQ(0, NextBlockPosition(942, 471));
+    EXPECT_EQ(942, BlockTravel(314, DESIGN_DPI));
+    EXPECT_EQ(314, NextBlockPaint(313, 471, DESIGN_DPI));
+    EXPECT_EQ(0, NextBlockPaint(314, 471, DESIGN_DPI));
     // The block touches the right edge exactly once per cycle.
     EXPECT_EQ(471, BlockLeftEdge(471, 471));
     // A client area no wider than the block: back to 0 after every paint, drawn at 2T.
@@ -83,5 +124,50 @@ TEST(BlockMotion, EdgeCasesOfTheTurn)
     EXPECT_EQ(546, BlockLeftEdge(546, 546));
 }
 
-} // namespace
+struct PathCase {
+    int dpi;
+    int turningPoint;  // the scaled width less the scaled block
+    int cyclePaints;
+    int shortestStep;
+    int longestStep;
+    int farthestEdge;
+};
 
+TEST(BlockMotion, RunsAsFastOnTheScreenAtEveryScale)
+{
+    // A cycle takes as many paints, so as long, at every scale (one fewer where the run does
+    // not end on a whole pixel): the steps scale with it, in whole pixels; the shortest are
+    // those that fold at the turn.
+    const PathCase cases[] = {
+        {96, 546 - 75, 315, 3, 3, 471},
+        {120, 683 - 94, 315, 3, 4, 589},
+        {144, 819 - 113, 314, 3, 5, 705},
+        {192, 1092 - 150, 315, 6, 6, 942},
+        {288, 1638 - 225, 315, 9, 9, 1413},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " DPI");
+        int paints = 1;
+        for (int paint = NextBlockPaint(0, c.turningPoint, c.dpi); paint != 0 && paints <= 1000;
+             paint = NextBlockPaint(paint, c.turningPoint, c.dpi)) {
+            ++paints;
+        }
+        EXPECT_EQ(c.cyclePaints, paints);
+        const std::vector<int> edges = BlockEdges(paints, c.turningPoint, c.dpi);
+        int shortest = edges[1] - edges[0];
+        int longest = shortest;
+        int farthest = 0;
+        for (std::size_t i = 1; i < edges.size(); ++i) {
+            const int step = edges[i] - edges[i - 1];
+            const int length = step < 0 ? -step : step;
+            shortest = length < shortest ? length : shortest;
+            longest = length > longest ? length : longest;
+            farthest = edges[i] > farthest ? edges[i] : farthest;
+        }
+        EXPECT_EQ(c.shortestStep, shortest);
+        EXPECT_EQ(c.longestStep, longest);
+        EXPECT_EQ(c.farthestEdge, farthest);
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <dbt.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -182,6 +183,84 @@ TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
     Canvas reference(WIDTH, HEIGHT);
     reference.Draw(IDB_BACKGROUND, 0, 0);
     EXPECT_EQ(reference.At(273, 100), canvas.At(273, 100));
+}
+
+bool IsTopmost(HWND window);
+
+// Mean difference per channel between the design picture around (x, y) and the painted one at the
+// same place scaled by `scale`, over a grid of points.
+double MeanDifference(const Canvas& design, const Canvas& painted, double scale)
+{
+    double total = 0;
+    int count = 0;
+    for (int y = 4; y < PICTURE_HEIGHT - 4; y += 23) {
+        for (int x = 4; x < WIDTH - 4; x += 29) {
+            const std::uint32_t expected = design.At(x, y);
+            const std::uint32_t actual =
+                painted.At(static_cast<int>((x + 0.5) * scale), static_cast<int>((y + 0.5) * scale));
+            for (int shift = 0; shift < 24; shift += 8) {
+                total += std::abs(static_cast<int>((expected >> shift) & 0xFF) - static_cast<int>((actual >> shift) & 0xFF));
+                ++count;
+            }
+        }
+    }
+    return total / count;
+}
+
+TEST_F(SplashWindowTest, AtANewScaleTakesTheSuggestedRectangleAndDrawsThePictureScaled)
+{
+    Canvas design(WIDTH, HEIGHT);
+    design.Draw(IDB_BACKGROUND, 0, 0);
+    struct ScaleCase {
+        int dpi;
+        RECT suggested;
+        int pictureHeight;
+        int blockWidth;
+    };
+    const ScaleCase cases[] = {
+        {120, {40, 30, 40 + 683, 30 + 453}, 438, 94},
+        {144, {-20, 10, -20 + 819, 10 + 543}, 525, 113},
+        {192, {0, 0, 1092, 724}, 700, 150},
+        // Back at 100 %: pixel for pixel the design again.
+        {96, {5, 5, 5 + WIDTH, 5 + HEIGHT}, PICTURE_HEIGHT, BLOCK_WIDTH},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " DPI");
+        RECT suggested = c.suggested;
+        EXPECT_EQ(0, SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(c.dpi, c.dpi),
+                                  reinterpret_cast<LPARAM>(&suggested)));
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(c.suggested.left, rect.left);
+        EXPECT_EQ(c.suggested.top, rect.top);
+        const int width = c.suggested.right - c.suggested.left;
+        const int height = c.suggested.bottom - c.suggested.top;
+        ASSERT_EQ(width, rect.right - rect.left);
+        ASSERT_EQ(height, rect.bottom - rect.top);
+        EXPECT_TRUE(IsTopmost(window)) << "it keeps its place in the window order";
+
+        Canvas canvas(width, height);
+        const int x = BlockLeftEdge(splash.GetBlockPosition(), width - c.blockWidth);
+        splash.PaintSplash(canvas.Dc());
+        const double scale = c.dpi / 96.0;
+        const double scaled = MeanDifference(design, canvas, scale);
+        if (c.dpi == 96) {
+            EXPECT_EQ(0, scaled);
+        } else {
+            // Cut instead of scaled, the picture's own place would match, not the scaled one.
+            EXPECT_LT(scaled, 8) << "the picture drawn scaled to the whole window";
+            EXPECT_GT(MeanDifference(design, canvas, 1.0), 3 * scaled);
+        }
+        for (int py = c.pictureHeight; py < height; ++py) {
+            for (int px : {0, x - 1, x + c.blockWidth, width - 1}) {
+                if (px >= 0 && px < width && (px < x || px >= x + c.blockWidth)) {
+                    ASSERT_EQ(0x00D4DCD7u, canvas.At(px, py)) << px << "," << py;
+                }
+            }
+            ASSERT_NE(0x00D4DCD7u, canvas.At(x + c.blockWidth / 2, py)) << "the block, " << c.blockWidth << " wide";
+        }
+        EXPECT_NE(0x00D4DCD7u, canvas.At(width / 2, c.pictureHeight - 1)) << "the picture down to the strip";
+    }
 }
 
 TEST_F(SplashWindowTest, AnswersItsMessages)
