@@ -1,7 +1,10 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "common/TextRules.h"
 #include "common/UniqueHandle.h"
+#include "config/ConfigValues.h"
 #include "launch/FileSignature.h"
+#include "launch/PathText.h"
 #include "launch/SignatureRule.h"
 
 #include <windows.h>
@@ -19,6 +22,106 @@ SignatureFacts ReadSignature(const std::wstring& path)
         return facts;
     }
     return ReadFileSignature(path, file.get());
+}
+
+// The installer's kind as a signed launcher judges it, by its name and first bytes.
+InstallerKind ReadInstallerKind(const std::wstring& path)
+{
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
+    BYTE head[4096] = {};
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), head, sizeof(head), &read, nullptr)) {
+        read = 0;
+    }
+    return JudgeInstallerKind(path, head, read);
+}
+
+// What a signed launcher says of a file it follows: why it does not, without the file's name.
+std::wstring Why(InstallerSigning signing, LONG verdict)
+{
+    switch (signing) {
+    case InstallerSigning::SameKey:
+        break;
+    case InstallerSigning::NotSigned:
+        return L" is not signed";
+    case InstallerSigning::DoesNotVerify:
+        return L" does not match its signature (error " + HexCode(verdict) + L"), changed since it was signed";
+    case InstallerSigning::OtherKey:
+        return L" is signed with another key than start.exe";
+    }
+    return std::wstring();
+}
+
+void CheckConfigurationSignature(const std::wstring& folder, const SignatureFacts& launcher,
+                                 std::vector<Finding>& findings)
+{
+    const std::wstring path = ConfigFilePath(folder);
+    const UniqueHandle<FileHandleTraits> config = OpenForVerifying(path);
+    if (!config) {
+        return;
+    }
+    const SignatureFacts facts = ReadDetachedSignature(config.get(), path + L".sig");
+    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+    if (signing == InstallerSigning::SameKey) {
+        findings.push_back({Severity::Info, 0, L"TolvaDevice.Inf is signed with start.exe's key (TolvaDevice.Inf.sig)."});
+        return;
+    }
+    findings.push_back({Severity::Error, 0,
+                        L"TolvaDevice.Inf" + Why(signing, facts.verdict) +
+                            L": start.exe is signed and runs no installer with it. Sign it with start.exe's "
+                            L"certificate (scripts/sign writes TolvaDevice.Inf.sig beside it; scripts/package "
+                            L"--sign does)."});
+}
+
+void CheckInstallerKind(const std::wstring& installerPath, const std::wstring& name, bool launcherSigned,
+                        std::vector<Finding>& findings)
+{
+    const InstallerKind kind = ReadInstallerKind(installerPath);
+    if (kind == InstallerKind::Program || kind == InstallerKind::Package) {
+        return;
+    }
+    const std::wstring what = kind == InstallerKind::OtherName ? L" is named neither .exe nor .msi"
+                                                                : L" is not what its name says (a Windows program "
+                                                                  L"named .exe, a Windows Installer package named .msi)";
+    findings.push_back({launcherSigned ? Severity::Error : Severity::Warning, 0,
+                        name + what +
+                            L": a signed start.exe does not run it, since Windows chooses the program that opens "
+                            L"a file by its name, and its signature by its content."});
+}
+
+// What lies beside the installer, as a signed launcher looks at it.
+void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFacts& launcher,
+                          std::vector<Finding>& findings)
+{
+    const std::wstring folder = FolderOfPath(installerPath);
+    WIN32_FIND_DATAW found = {};
+    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
+    if (!search) {
+        return;
+    }
+    const std::wstring beside = L" beside the installer: start.exe does not run the installer";
+    do {
+        const std::wstring name = found.cFileName;
+        if (RedirectsProgram(name, installerPath)) {
+            findings.push_back({Severity::Error, 0,
+                                name + beside + L", whose DLLs it would change. Remove it."});
+            continue;
+        }
+        const std::wstring path = folder + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
+            EqualsIgnoringAsciiCase(path, installerPath)) {
+            continue;
+        }
+        const SignatureFacts facts = ReadSignature(path);
+        const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+        if (signing != InstallerSigning::SameKey) {
+            findings.push_back({Severity::Error, 0,
+                                name + Why(signing, facts.verdict) + beside +
+                                    L", which loads or runs what lies in its folder. Sign it with start.exe's "
+                                    L"certificate, or put it into the signed package or a subfolder (see "
+                                    L"docs/making-a-drive.md, \"Signing\")."});
+        }
+    } while (FindNextFileW(search.get(), &found));
 }
 
 bool HasAnyText(const LanguageTexts& texts)
@@ -48,7 +151,12 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                      std::vector<Finding>& findings)
 {
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
-    switch (JudgeLauncherSigning(launcher)) {
+    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher);
+    if (!installerPath.empty()) {
+        CheckInstallerKind(installerPath, L"the installer " + reading.cmdName,
+                           launcherSigning == LauncherSigning::Signed, findings);
+    }
+    switch (launcherSigning) {
     case LauncherSigning::Unsigned:
         return;
     case LauncherSigning::Unreadable:
@@ -73,6 +181,7 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                             L"an installer whose signature does not hold, the owner sees nothing at all. Add "
                             L"[InstallError] with a Default text."});
     }
+    CheckConfigurationSignature(folder, launcher, findings);
     if (installerPath.empty()) {
         return;
     }
@@ -98,4 +207,5 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                                    L"it with start.exe's certificate, or one renewed for the same key."});
         break;
     }
+    CheckInstallerFolder(installerPath, launcher, findings);
 }
