@@ -26,18 +26,18 @@ BESIDE = (" beside the installer: start.exe does not run the installer, which lo
           "docs/making-a-drive.md, \"Signing\").")
 
 
-def sign(source, target, signer):
+def sign(source, target, signer, digest="sha256"):
     """Signs a copy of source as target with the fixtures' key of signer (a, a-renewed, b)."""
     key = "b.key" if signer == "b" else "a.key"
     result = subprocess.run(["osslsigncode", "sign", "-certs", SIGNED / (signer + ".pem"), "-key", SIGNED / key,
-                             "-h", "sha256", "-in", source, "-out", target], capture_output=True, text=True)
+                             "-h", digest, "-in", source, "-out", target], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
-def sign_config(config, signer):
+def sign_config(config, signer, digest="sha256"):
     """The configuration's detached signature beside it, as scripts/sign makes it."""
     key = "b.key" if signer == "b" else "a.key"
-    result = subprocess.run(["openssl", "cms", "-sign", "-binary", "-noattr", "-md", "sha256", "-in", config, "-signer",
+    result = subprocess.run(["openssl", "cms", "-sign", "-binary", "-noattr", "-md", digest, "-in", config, "-signer",
                              SIGNED / (signer + ".pem"), "-inkey", SIGNED / key, "-outform", "DER", "-out",
                              f"{config}.sig"], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
@@ -160,6 +160,32 @@ class DriveSignatures(unittest.TestCase):
                 expected = findings if configuration_told else [CONFIG_SIGNED] + findings
                 self.assertEqual(sorted(expected), sorted(relevant))
                 self.assertEqual(2 if any(f.startswith("error") for f in findings) else 0, code, "\n".join(got))
+
+    def test_checker_names_what_windows_xp_reads_otherwise(self):
+        sha1 = " a SHA-1 signature, which Windows XP reads"
+        sha256 = " a SHA-256 signature alone, which Windows XP without its SHA-2 update cannot read"
+        tail = (": on Windows XP the launcher would refuse the drive's installer, or run it unchecked. Sign them alike "
+                "(see docs/making-a-drive.md, \"Signing\").")
+        cases = [
+            # name, digests of start.exe, the installer, the configuration; findings
+            ("all SHA-1", "sha1", "sha1", "sha1", []),
+            ("all SHA-256", "sha256", "sha256", "sha256", []),
+            ("launcher SHA-1, the others SHA-256", "sha1", "sha256", "sha256",
+             ["error: start.exe carries" + sha1 + ", and the installer" + sha256 + tail,
+              "error: start.exe carries" + sha1 + ", and TolvaDevice.Inf.sig" + sha256 + tail]),
+            ("launcher SHA-256, installer SHA-1", "sha256", "sha1", "sha256",
+             ["error: start.exe carries" + sha256 + ", and the installer" + sha1 + tail]),
+        ]
+        for name, launcher, installer, config, findings in cases:
+            with self.subTest(name):
+                drive = self.drive(None, None)
+                (drive / "start.exe").unlink()
+                sign(BUILD / "start.exe", drive / "start.exe", "a", launcher)
+                sign(SIGNED / "unsigned.exe", drive / "setup.exe", "a", installer)
+                sign_config(drive / "TolvaDevice.Inf", "a", config)
+                code, got = self.check(drive)
+                self.assertEqual(findings, [line for line in got if "Windows XP" in line])
+                self.assertEqual(2 if findings else 0, code, "\n".join(got))
 
     def test_checker_names_an_installer_of_another_kind(self):
         for launcher, severity, code in ((None, "warning", 1), ("a", "error", 2)):

@@ -10,6 +10,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,61 @@ void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFact
     } while (FindNextFileW(search.get(), &found));
 }
 
+enum class XpReading { NoSignature, Readable, Sha256Alone };
+
+// Whether Windows XP without its SHA-2 update reads the file's signature: its first (outer)
+// signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
+XpReading ReadingOnWindowsXp(const std::wstring& path, DWORD contentFlags)
+{
+    HCRYPTMSG message = nullptr;
+    HCERTSTORE store = nullptr;
+    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
+                          nullptr, nullptr, nullptr, &store, &message, nullptr)) {
+        return XpReading::NoSignature;
+    }
+    bool readable = true;
+    DWORD size = 0;
+    if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
+        std::vector<BYTE> buffer(size);
+        if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
+            const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+            const char* digest = signer->HashAlgorithm.pszObjId != nullptr ? signer->HashAlgorithm.pszObjId : "";
+            readable = std::string(digest) == szOID_OIWSEC_sha1;
+        }
+    }
+    CryptMsgClose(message);
+    CertCloseStore(store, 0);
+    return readable ? XpReading::Readable : XpReading::Sha256Alone;
+}
+
+// Files that Windows XP reads differently from start.exe: there a launcher it can read refuses
+// an installer or a configuration it cannot, and one it cannot read runs any installer.
+void CheckReadableAlikeOnWindowsXp(const std::wstring& folder, const std::wstring& installerPath,
+                                   std::vector<Finding>& findings)
+{
+    const bool launcher =
+        ReadingOnWindowsXp(folder + L"start.exe", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED) == XpReading::Readable;
+    std::vector<std::pair<std::wstring, XpReading>> others;
+    if (!installerPath.empty()) {
+        others.emplace_back(L"the installer", ReadingOnWindowsXp(installerPath, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED));
+    }
+    others.emplace_back(L"TolvaDevice.Inf.sig",
+                        ReadingOnWindowsXp(ConfigFilePath(folder) + L".sig", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    for (const auto& other : others) {
+        // A file without a signature has its own finding.
+        if (other.second == XpReading::NoSignature || (other.second == XpReading::Readable) == launcher) {
+            continue;
+        }
+        const std::wstring sha1 = L" a SHA-1 signature, which Windows XP reads";
+        const std::wstring sha256 = L" a SHA-256 signature alone, which Windows XP without its SHA-2 update cannot read";
+        findings.push_back({Severity::Error, 0,
+                            L"start.exe carries" + (launcher ? sha1 : sha256) + L", and " + other.first +
+                                (other.second == XpReading::Readable ? sha1 : sha256) +
+                                L": on Windows XP the launcher would refuse the drive's installer, or run it "
+                                L"unchecked. Sign them alike (see docs/making-a-drive.md, \"Signing\")."});
+    }
+}
+
 bool HasAnyText(const LanguageTexts& texts)
 {
     return std::any_of(texts.boxTexts.begin(), texts.boxTexts.end(), [](const std::wstring& t) { return !t.empty(); });
@@ -182,6 +240,7 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                             L"[InstallError] with a Default text."});
     }
     CheckConfigurationSignature(folder, launcher, findings);
+    CheckReadableAlikeOnWindowsXp(folder, installerPath, findings);
     if (installerPath.empty()) {
         return;
     }
