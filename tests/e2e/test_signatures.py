@@ -25,14 +25,11 @@ class SignedDrive(BedTest):
         super().setUp()
         shutil.copy(SIGNED / "start.exe", self.drive / "start.exe")
 
-    def config(self, cmd_name="setup.exe", cmd_param="/S"):
-        """The configuration, with its signature by key A beside it as scripts/sign makes it."""
-        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam={cmd_param}\r\n"
-                          f"[InstallError]\r\nDefault={FAILED}\r\n")
-        config = self.drive / "TolvaDevice.Inf"
-        subprocess.run(["openssl", "cms", "-sign", "-binary", "-noattr", "-md", "sha256", "-in", config, "-signer",
-                        SIGNED / "a.pem", "-inkey", SIGNED / "a.key", "-outform", "DER", "-out", f"{config}.sig"],
-                       check=True, capture_output=True)
+    def config(self, kind="exe"):
+        """The configuration of CmdName setup.KIND, signed by key A at build time (the guest has no
+        openssl): the caption and text of its [InstallError] are CAPTION and FAILED."""
+        for suffix in ("", ".sig"):
+            shutil.copy(SIGNED / f"drive-{kind}.Inf{suffix}", self.drive / f"TolvaDevice.Inf{suffix}")
 
     def installer(self, fixture, **settings):
         """The stand-in signed as the fixture says, as the drive's installer."""
@@ -57,9 +54,9 @@ class SignedDrive(BedTest):
             config.write_bytes(config.read_bytes().replace("/S".encode("utf-16-le"),
                                                            "TRANSFORMS=E:\\x.mst".encode("utf-16-le")))
 
-        def renamed(name):
-            (self.drive / "setup.exe").rename(self.drive / name)
-            self.config(name)
+        def renamed_hta():
+            (self.drive / "setup.exe").rename(self.drive / "setup.hta")
+            self.config("hta")
 
         cases = [
             # name, installer, what else is done to the drive, the installer's path, line
@@ -78,7 +75,7 @@ class SignedDrive(BedTest):
             ("local_beside", "a.exe", lambda: (self.drive / "setup.exe.local").mkdir(), "E:\\setup.exe",
              "E:\\setup.exe.local beside the installer E:\\setup.exe would change the DLLs that it loads: "
              "the installer is not run"),
-            ("renamed_hta", "a.exe", lambda: renamed("setup.hta"), "E:\\setup.hta",
+            ("renamed_hta", "a.exe", renamed_hta, "E:\\setup.hta",
              "the installer E:\\setup.hta is named neither .exe nor .msi: it is not run"),
         ]
         for name, fixture, change, installer, why in cases:
@@ -108,7 +105,7 @@ class SignedDrive(BedTest):
                 shutil.copy(SIGNED / fixture, self.drive / "setup.msi")
                 self.bed.wine("msiexec", "/x", "E:\\setup.msi", "/qn", timeout=180)
                 self.bed.wine("reg", "delete", "HKLM\\Software\\Vexmor\\Plurivo Tolva\\2.0", "/f")
-                self.config("setup.msi", "/qn")
+                self.config("msi")
                 self.bed.standin(APP)
                 launcher = self.bed.launch()
                 if not installed:
