@@ -187,6 +187,19 @@ class DriveSignatures(unittest.TestCase):
                 self.assertEqual(findings, [line for line in got if "Windows XP" in line])
                 self.assertEqual(2 if findings else 0, code, "\n".join(got))
 
+    def test_sign_for_windows_xp_signs_all_three_alike(self):
+        drive = self.drive(None, "unsigned.exe")
+        signed = subprocess.run([ROOT / "scripts" / "sign", "--pfx", SIGNED / "a.pfx", "--xp", drive / "start.exe",
+                                 drive / "setup.exe", drive / "TolvaDevice.Inf"], capture_output=True, text=True)
+        self.assertEqual(0, signed.returncode, signed.stdout + signed.stderr)
+        verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "a.pem", "-in", drive / "start.exe"],
+                                capture_output=True, text=True)
+        self.assertRegex(verify.stdout, r"(?s)Message digest algorithm\s*: SHA1.*Message digest algorithm\s*: SHA256")
+        code, got = self.check(drive)
+        self.assertEqual([SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.exe is signed with start.exe's key."],
+                         [line for line in got if "line " not in line])
+        self.assertEqual(0, code, "\n".join(got))
+
     def test_checker_names_an_installer_of_another_kind(self):
         for launcher, severity, code in ((None, "warning", 1), ("a", "error", 2)):
             for fixture, cmd, what in (("a.exe", "setup.hta", "is named neither .exe nor .msi"),
