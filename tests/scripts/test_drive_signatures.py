@@ -201,7 +201,7 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(0, code, "\n".join(got))
 
     def test_checker_names_an_installer_of_another_kind(self):
-        for launcher, severity, code in ((None, "warning", 1), ("a", "error", 2)):
+        for launcher, severity, code in ((None, "info", 0), ("a", "error", 2)):
             for fixture, cmd, what in (("a.exe", "setup.hta", "is named neither .exe nor .msi"),
                                        ("a.msi", "setup.exe", "is not what its name says (a Windows program named "
                                         ".exe, a Windows Installer package named .msi)")):

@@ -86,7 +86,8 @@ void CheckInstallerKind(const std::wstring& installerPath, const std::wstring& n
     const std::wstring what = kind == InstallerKind::OtherName ? L" is named neither .exe nor .msi"
                                                                 : L" is not what its name says (a Windows program "
                                                                   L"named .exe, a Windows Installer package named .msi)";
-    findings.push_back({launcherSigned ? Severity::Error : Severity::Warning, 0,
+    // An unsigned start.exe runs it as it is: said for the day it is signed.
+    findings.push_back({launcherSigned ? Severity::Error : Severity::Info, 0,
                         name + what +
                             L": a signed start.exe does not run it, since Windows chooses the program that opens "
                             L"a file by its name, and its signature by its content."});
