@@ -35,6 +35,8 @@
     X(L"wintrust.dll", WTHelperProvDataFromStateData, 4, NO_PROVIDER_DATA)       \
     X(L"wintrust.dll", WTHelperGetProvSignerFromChain, 16, NO_SIGNER)            \
     X(L"wintrust.dll", WTHelperGetProvCertFromChain, 8, NO_CERTIFICATE)          \
+    X(L"crypt32.dll", CryptVerifyDetachedMessageSignature, 32, FALSE)            \
+    X(L"crypt32.dll", CertFreeCertificateContext, 4, FALSE)                      \
     X(L"version.dll", GetFileVersionInfoSizeW, 8, DWORD(0))                      \
     X(L"version.dll", GetFileVersionInfoW, 16, FALSE)                            \
     X(L"version.dll", VerQueryValueW, 16, FALSE)
@@ -54,7 +56,8 @@ const wchar_t* const LOADED_ON_DEMAND_BY_SYSTEM_DLLS[] = {
 
 // The same for the DLLs that the trust provider loads when it verifies a signature (the
 // subject interface packages of programs and of Windows Installer packages, the
-// cryptographic providers), loaded only once a signature is verified.
+// cryptographic providers), loaded only once a signature is verified, by the trust provider or
+// by crypt32 reading a detached signature.
 const wchar_t* const LOADED_ON_DEMAND_BY_TRUST[] = {
     L"crypt32.dll", L"msasn1.dll", L"cryptnet.dll", L"cryptsp.dll", L"rsaenh.dll", L"bcrypt.dll",
     L"ncrypt.dll",  L"mssip32.dll", L"msisip.dll", L"imagehlp.dll", L"sxs.dll",
@@ -88,7 +91,8 @@ HMODULE LoadFromSystemFolder(const wchar_t* fileName)
 // file prevents. The last error then tells why.
 void* BindSystemFunction(const wchar_t* dll, const char* name, void** slot)
 {
-    if (!searchRestricted && !trustDllsLoaded && std::wstring(dll) == L"wintrust.dll") {
+    if (!searchRestricted && !trustDllsLoaded &&
+        (std::wstring(dll) == L"wintrust.dll" || std::wstring(dll) == L"crypt32.dll")) {
         trustDllsLoaded = true;
         for (const wchar_t* onDemand : LOADED_ON_DEMAND_BY_TRUST) {
             LoadFromSystemFolder(onDemand);

@@ -43,6 +43,29 @@ std::vector<BYTE> SignerKey(HANDLE state)
     return KeyBytes(leaf->pCert->pCertInfo->SubjectPublicKeyInfo);
 }
 
+// The whole file through its handle, from its start; false when it cannot be read or exceeds
+// the limit.
+bool ReadWhole(HANDLE file, DWORD limit, std::vector<BYTE>& bytes)
+{
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size > limit ||
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return false;
+    }
+    bytes.resize(size);
+    DWORD read = 0;
+    return size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
+}
+
+// A configuration and its signature are a few kilobytes; nothing larger is read into memory.
+const DWORD DETACHED_LIMIT = 1024 * 1024;
+
+LONG LastErrorVerdict()
+{
+    return static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+}
+
 } // namespace
 
 UniqueHandle<FileHandleTraits> OpenForVerifying(const std::wstring& path)
@@ -77,5 +100,38 @@ SignatureFacts ReadFileSignature(const std::wstring& path, HANDLE file)
     facts.publicKey = SignerKey(trust.hWVTStateData);
     trust.dwStateAction = WTD_STATEACTION_CLOSE;
     VerifyTrustForSignature(noUser, &action, &trust);
+    return facts;
+}
+
+SignatureFacts ReadDetachedSignature(HANDLE content, const std::wstring& signaturePath)
+{
+    SignatureFacts facts;
+    const UniqueHandle<FileHandleTraits> signatureFile = OpenForVerifying(signaturePath);
+    if (!signatureFile) {
+        const DWORD error = GetLastError();
+        facts.verdict = error == ERROR_FILE_NOT_FOUND ? TRUST_E_NOSIGNATURE : LastErrorVerdict();
+        return facts;
+    }
+    std::vector<BYTE> signature;
+    std::vector<BYTE> text;
+    if (!ReadWhole(signatureFile.get(), DETACHED_LIMIT, signature) || !ReadWhole(content, DETACHED_LIMIT, text)) {
+        facts.verdict = GetLastError() != ERROR_SUCCESS ? LastErrorVerdict() : CRYPT_E_FILE_ERROR;
+        return facts;
+    }
+    CRYPT_VERIFY_MESSAGE_PARA para = {};
+    para.cbSize = sizeof(para);
+    para.dwMsgAndCertEncodingType = PKCS_7_ASN_ENCODING | X509_ASN_ENCODING;
+    const BYTE* parts[] = {text.data()};
+    DWORD partSizes[] = {static_cast<DWORD>(text.size())};
+    PCCERT_CONTEXT signer = nullptr;
+    if (!CryptVerifyDetachedMessageSignature(&para, 0, signature.data(), static_cast<DWORD>(signature.size()), 1,
+                                             parts, partSizes, &signer)) {
+        facts.verdict = LastErrorVerdict();
+    } else if (signer != nullptr && signer->pCertInfo != nullptr) {
+        facts.publicKey = KeyBytes(signer->pCertInfo->SubjectPublicKeyInfo);
+    }
+    if (signer != nullptr) {
+        CertFreeCertificateContext(signer);
+    }
     return facts;
 }

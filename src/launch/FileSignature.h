@@ -18,6 +18,15 @@ UniqueHandle<FileHandleTraits> OpenForVerifying(const std::wstring& path);
 // that an offline PC never waits. A file that cannot be read gives its error as the verdict.
 SignatureFacts ReadFileSignature(const std::wstring& path, HANDLE file);
 
+// The detached signature at signaturePath (PKCS #7, DER) of the content read through the open
+// handle: verdict 0 and the signer's key when it holds, TRUST_E_NOSIGNATURE when there is no
+// signature file, else why it does not hold (NTE_BAD_SIGNATURE for content changed since).
+// The signature's own certificate names the signer: only the key counts, as for a program.
+// Wine's crypt32 does not compare the content with the digest among a signature's signed
+// attributes, which Windows does; a signature without them (openssl cms -noattr, as the kit
+// makes it) is checked against the content by both.
+SignatureFacts ReadDetachedSignature(HANDLE content, const std::wstring& signaturePath);
+
 // The trust call that ReadFileSignature makes: WinVerifyTrust. Wine's trust provider answers
 // 0 where Windows answers CERT_E_UNTRUSTEDROOT (a root the PC does not trust) or
 // CERT_E_EXPIRED, and does not check the digest of a Windows Installer package at all: tests

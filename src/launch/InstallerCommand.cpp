@@ -24,6 +24,14 @@ InstallerRun InstallerCommand::Run()
     WaitCursor waitCursor;
     const std::wstring folder = ProgramFolder();
     LauncherConfig config;
+    // Lives until the installation has ended: the verified files stay unwritable until then.
+    InstallerSignatureCheck signature;
+    if (!signature.AllowsConfiguration(config.GetConfigPath())) {
+        InstallerRun refused;
+        refused.refusedFor = signature.GetRefusalWords();
+        refused.report.error = signature.GetRefusal();
+        return refused;
+    }
     const std::wstring cmdName = config.GetCmdName();
     const FilePath installer(folder.c_str(), cmdName.c_str());
     // Without a file name the path is a folder, and "opening" a folder shows a folder window
@@ -36,9 +44,7 @@ InstallerRun InstallerCommand::Run()
         none.report.error = ERROR_FILE_NOT_FOUND;
         return none;
     }
-    // Lives until the installation has ended: the verified file stays unwritable until then.
-    InstallerSignatureCheck signature(installer.GetPath());
-    if (!signature.AllowsInstaller()) {
+    if (!signature.AllowsInstaller(installer.GetPath())) {
         InstallerRun refused;
         refused.refusedFor = signature.GetRefusalWords();
         refused.report.error = signature.GetRefusal();

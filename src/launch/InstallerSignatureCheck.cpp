@@ -2,7 +2,9 @@
 
 #include "common/ModuleInstance.h"
 #include "common/RunLine.h"
+#include "common/TextRules.h"
 #include "launch/FileSignature.h"
+#include "launch/PathText.h"
 #include "launch/SignatureRule.h"
 
 #include <vector>
@@ -26,8 +28,6 @@ std::wstring LauncherPath()
         buffer.resize(buffer.size() * 2);
     }
 }
-
-InstallerSignatureCheck::InstallerSignatureCheck(const std::wstring& installerPath) : path(installerPath) {}
 
 bool HasCertificateTable(const BYTE* headers, std::size_t size)
 {
@@ -53,19 +53,22 @@ bool HasCertificateTable(const BYTE* headers, std::size_t size)
            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
 }
 
-bool InstallerSignatureCheck::AllowsInstaller()
+bool InstallerSignatureCheck::IsLauncherSigned()
 {
+    if (launcherRead) {
+        return launcherSigned;
+    }
+    launcherRead = true;
     // The launcher's own headers, as Windows loaded them: an unsigned launcher runs its
     // installer as it is, without loading the trust provider at all.
     const BYTE* const image = reinterpret_cast<const BYTE*>(ModuleInstance);
     MEMORY_BASIC_INFORMATION region = {};
     if (image == nullptr || VirtualQuery(image, &region, sizeof(region)) == 0 ||
         !HasCertificateTable(image, region.RegionSize)) {
-        return true;
+        return false;
     }
     const std::wstring launcherPath = LauncherPath();
     const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
-    SignatureFacts launcher;
     if (launcherFile) {
         launcher = ReadFileSignature(launcherPath, launcherFile.get());
     } else {
@@ -73,12 +76,46 @@ bool InstallerSignatureCheck::AllowsInstaller()
     }
     switch (JudgeLauncherSigning(launcher)) {
     case LauncherSigning::Unsigned:
-        return true;
+        break;
     case LauncherSigning::Unreadable:
         WriteRunLine(UnreadableLauncherLine(launcher.verdict));
-        return true;
-    case LauncherSigning::Signed:
         break;
+    case LauncherSigning::Signed:
+        launcherSigned = true;
+        break;
+    }
+    return launcherSigned;
+}
+
+bool InstallerSignatureCheck::Refuse(const std::wstring& line, const std::wstring& installerPath)
+{
+    WriteRunLine(line);
+    refusal = ERROR_INVALID_IMAGE_HASH;
+    refusalWords = RefusalWords(line, installerPath);
+    return false;
+}
+
+bool InstallerSignatureCheck::AllowsConfiguration(const std::wstring& configPath)
+{
+    if (!IsLauncherSigned()) {
+        return true;
+    }
+    configuration = OpenForVerifying(configPath);
+    SignatureFacts facts;
+    if (configuration) {
+        facts = ReadDetachedSignature(configuration.get(), configPath + L".sig");
+    } else {
+        facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+    }
+    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+    return signing == InstallerSigning::SameKey ||
+           Refuse(RefusedConfigurationLine(signing, configPath, facts.verdict), std::wstring());
+}
+
+bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
+{
+    if (!IsLauncherSigned()) {
+        return true;
     }
     installer = OpenForVerifying(path);
     if (!installer) {
@@ -86,13 +123,57 @@ bool InstallerSignatureCheck::AllowsInstaller()
         refusal = GetLastError();
         return false;
     }
+    BYTE head[4096] = {};
+    DWORD read = 0;
+    if (!ReadFile(installer.get(), head, sizeof(head), &read, nullptr)) {
+        read = 0;
+    }
+    SetFilePointer(installer.get(), 0, nullptr, FILE_BEGIN);
+    const InstallerKind kind = JudgeInstallerKind(path, head, read);
+    if (kind != InstallerKind::Program && kind != InstallerKind::Package) {
+        return Refuse(RefusedKindLine(kind, path), path);
+    }
     const SignatureFacts facts = ReadFileSignature(path, installer.get());
     const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
-    if (signing == InstallerSigning::SameKey) {
+    if (signing != InstallerSigning::SameKey) {
+        return Refuse(RefusedInstallerLine(signing, path, facts.verdict), path);
+    }
+    return AllowsFolderOf(path);
+}
+
+// An installer loads DLLs from its own folder first, wherever the launcher's search points,
+// and a package takes external cabinets and files from there that its signature does not
+// cover: every program there must carry the launcher's key too.
+bool InstallerSignatureCheck::AllowsFolderOf(const std::wstring& path)
+{
+    const std::wstring folder = FolderOfPath(path);
+    WIN32_FIND_DATAW found = {};
+    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
+    if (!search) {
         return true;
     }
-    WriteRunLine(RefusedInstallerLine(signing, path, facts.verdict));
-    refusal = ERROR_INVALID_IMAGE_HASH;
-    refusalWords = RefusedInstallerWords(signing);
-    return false;
+    do {
+        const std::wstring name = found.cFileName;
+        const std::wstring neighbour = folder + name;
+        if (RedirectsProgram(name, path)) {
+            return Refuse(RedirectingNeighbourLine(path, neighbour), path);
+        }
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
+            EqualsIgnoringAsciiCase(neighbour, path)) {
+            continue;
+        }
+        UniqueHandle<FileHandleTraits> file = OpenForVerifying(neighbour);
+        SignatureFacts facts;
+        if (file) {
+            facts = ReadFileSignature(neighbour, file.get());
+        } else {
+            facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+        }
+        const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+        if (signing != InstallerSigning::SameKey) {
+            return Refuse(RefusedNeighbourLine(signing, path, neighbour, facts.verdict), path);
+        }
+        neighbours.push_back(std::move(file));
+    } while (FindNextFileW(search.get(), &found));
+    return true;
 }

@@ -1,23 +1,28 @@
 #pragma once
 
 #include "common/UniqueHandle.h"
+#include "launch/SignatureRule.h"
 
 #include <windows.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-// A launcher that carries a signature whose digest Windows confirms runs only an installer
-// signed with the same key; an unsigned launcher runs any. The installer's file is opened
-// before it is verified and stays open, unwritable by others, as long as the check lives:
-// the caller keeps it until the installer has started.
+// A launcher that carries a signature whose digest Windows confirms follows only what is signed
+// with the same key: the configuration (its detached signature beside it), the installer, which
+// must be a program named .exe or a package named .msi, and the programs beside the installer,
+// beside which no .local or .manifest of the installer's may lie. An unsigned launcher follows
+// any. Each verified file is opened before it is verified and stays open, unwritable by others,
+// as long as the check lives: the caller keeps it until the installer has started.
 class InstallerSignatureCheck {
 public:
-    explicit InstallerSignatureCheck(const std::wstring& installerPath);
+    // Whether the configuration at configPath may name an installer. Asked first.
+    bool AllowsConfiguration(const std::wstring& configPath);
 
     // Whether the installer may run. A refusal, and a launcher signature that this Windows
     // cannot confirm, write their line for support.
-    bool AllowsInstaller();
+    bool AllowsInstaller(const std::wstring& installerPath);
 
     // Why a refused installer did not start, as a system error code.
     DWORD GetRefusal() const { return refusal; }
@@ -25,8 +30,18 @@ public:
     const std::wstring& GetRefusalWords() const { return refusalWords; }
 
 private:
-    std::wstring path;
+    // Whether the launcher's own signature is confirmed; read once.
+    bool IsLauncherSigned();
+    bool AllowsFolderOf(const std::wstring& installerPath);
+    // Writes the line, and keeps its words for the run's last line.
+    bool Refuse(const std::wstring& line, const std::wstring& installerPath);
+
+    bool launcherRead = false;
+    bool launcherSigned = false;
+    SignatureFacts launcher;
+    UniqueHandle<FileHandleTraits> configuration;
     UniqueHandle<FileHandleTraits> installer;
+    std::vector<UniqueHandle<FileHandleTraits>> neighbours;
     DWORD refusal = ERROR_SUCCESS;
     std::wstring refusalWords;
 };

@@ -1,5 +1,7 @@
 #include "launch/SignatureRule.h"
 
+#include "common/TextRules.h"
+
 namespace {
 
 // Verdicts that the PC's trust store gives once the digest has matched and the signer's
@@ -76,18 +78,181 @@ std::wstring HexCode(LONG code)
     return text;
 }
 
-std::wstring RefusedInstallerLine(InstallerSigning signing, const std::wstring& path, LONG verdict)
+namespace {
+
+// Why a file is not followed, after its name; empty for SameKey.
+std::wstring SigningWhy(InstallerSigning signing, LONG verdict)
 {
     if (signing == InstallerSigning::SameKey) {
         return std::wstring();
     }
     const std::wstring error = signing == InstallerSigning::DoesNotVerify ? L", error " + HexCode(verdict) : L"";
-    return L"start.exe: the installer " + path + L" " + SigningWords(signing) + error + L": it is not run\n";
+    return L" " + SigningWords(signing) + error;
 }
 
-std::wstring RefusedInstallerWords(InstallerSigning signing)
+} // namespace
+
+namespace {
+
+const wchar_t* const NOT_RUN = L": it is not run\n";
+const wchar_t* const INSTALLER_NOT_RUN = L": the installer is not run\n";
+
+void ReplaceFirst(std::wstring& text, const std::wstring& what, const std::wstring& with)
 {
-    return signing == InstallerSigning::SameKey ? std::wstring() : L"it " + SigningWords(signing);
+    const std::size_t at = text.find(what);
+    if (at != std::wstring::npos) {
+        text.replace(at, what.size(), with);
+    }
+}
+
+// The extension of a file name or path, lowered, with its dot; empty when there is none.
+std::wstring Extension(const std::wstring& name)
+{
+    const std::size_t dot = name.find_last_of(L'.');
+    const std::size_t separator = name.find_last_of(L"\\/:");
+    if (dot == std::wstring::npos || (separator != std::wstring::npos && separator > dot)) {
+        return std::wstring();
+    }
+    return LoweredAscii(name.substr(dot));
+}
+
+std::wstring FileName(const std::wstring& path)
+{
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// A DOS header whose new-header offset leads to "PE\0\0" and a file header within the bytes.
+bool IsWindowsProgram(const BYTE* head, std::size_t size)
+{
+    if (size < sizeof(IMAGE_DOS_HEADER)) {
+        return false;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head);
+    const std::size_t ntOffset = static_cast<std::size_t>(dos->e_lfanew);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 || ntOffset > size ||
+        size - ntOffset < sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER)) {
+        return false;
+    }
+    DWORD signature = 0;
+    CopyMemory(&signature, head + ntOffset, sizeof(signature));
+    return signature == IMAGE_NT_SIGNATURE;
+}
+
+// The compound file's signature, with which every Windows Installer package begins.
+const BYTE COMPOUND_FILE_SIGNATURE[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool IsCompoundFile(const BYTE* head, std::size_t size)
+{
+    if (size < sizeof(COMPOUND_FILE_SIGNATURE)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sizeof(COMPOUND_FILE_SIGNATURE); ++i) {
+        if (head[i] != COMPOUND_FILE_SIGNATURE[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What Windows loads or runs as code, by the name's extension.
+const wchar_t* const PROGRAM_EXTENSIONS[] = {L".dll", L".exe", L".ocx", L".sys", L".cpl", L".drv"};
+
+} // namespace
+
+std::wstring RefusedInstallerLine(InstallerSigning signing, const std::wstring& path, LONG verdict)
+{
+    const std::wstring why = SigningWhy(signing, verdict);
+    return why.empty() ? why : L"start.exe: the installer " + path + why + NOT_RUN;
+}
+
+std::wstring RefusedConfigurationLine(InstallerSigning signing, const std::wstring& path, LONG verdict)
+{
+    const std::wstring why = SigningWhy(signing, verdict);
+    return why.empty() ? why : L"start.exe: the configuration " + path + why + INSTALLER_NOT_RUN;
+}
+
+InstallerKind JudgeInstallerKind(const std::wstring& path, const BYTE* head, std::size_t size)
+{
+    const std::wstring extension = Extension(path);
+    if (extension == L".exe") {
+        return IsWindowsProgram(head, size) ? InstallerKind::Program : InstallerKind::OtherContent;
+    }
+    if (extension == L".msi") {
+        return IsCompoundFile(head, size) ? InstallerKind::Package : InstallerKind::OtherContent;
+    }
+    return InstallerKind::OtherName;
+}
+
+std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path)
+{
+    const std::wstring start = L"start.exe: the installer " + path;
+    switch (kind) {
+    case InstallerKind::Program:
+    case InstallerKind::Package:
+        break;
+    case InstallerKind::OtherName:
+        return start + L" is named neither .exe nor .msi" + NOT_RUN;
+    case InstallerKind::OtherContent:
+        return start + (Extension(path) == L".msi" ? L" is not a Windows Installer package" : L" is not a Windows program") +
+               L" as its name says" + NOT_RUN;
+    }
+    return std::wstring();
+}
+
+bool IsProgramFileName(const std::wstring& name)
+{
+    const std::wstring extension = Extension(name);
+    for (const wchar_t* program : PROGRAM_EXTENSIONS) {
+        if (extension == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RedirectsProgram(const std::wstring& name, const std::wstring& programName)
+{
+    const std::wstring program = FileName(programName);
+    const std::wstring leaf = FileName(name);
+    return EqualsIgnoringAsciiCase(leaf, program + L".local") || EqualsIgnoringAsciiCase(leaf, program + L".manifest");
+}
+
+std::wstring RefusedNeighbourLine(InstallerSigning signing, const std::wstring& installerPath,
+                                  const std::wstring& neighbourPath, LONG verdict)
+{
+    const std::wstring why = SigningWhy(signing, verdict);
+    return why.empty() ? why
+                       : L"start.exe: " + neighbourPath + L" beside the installer " + installerPath + why +
+                             INSTALLER_NOT_RUN;
+}
+
+std::wstring RedirectingNeighbourLine(const std::wstring& installerPath, const std::wstring& neighbourPath)
+{
+    return L"start.exe: " + neighbourPath + L" beside the installer " + installerPath +
+           L" would change the DLLs that it loads" + INSTALLER_NOT_RUN;
+}
+
+std::wstring RefusalWords(const std::wstring& line, const std::wstring& installerPath)
+{
+    std::wstring words = line;
+    ReplaceFirst(words, L"start.exe: ", L"");
+    for (const wchar_t* end : {NOT_RUN, INSTALLER_NOT_RUN}) {
+        const std::wstring ending = end;
+        if (words.size() >= ending.size() && words.compare(words.size() - ending.size(), ending.size(), ending) == 0) {
+            words.erase(words.size() - ending.size());
+            break;
+        }
+    }
+    const std::size_t error = words.find(L", error 0x");
+    if (error != std::wstring::npos) {
+        words.erase(error, 18);
+    }
+    if (words.compare(0, 14 + installerPath.size(), L"the installer " + installerPath) == 0) {
+        words.replace(0, 14 + installerPath.size(), L"it");
+    }
+    ReplaceFirst(words, L" beside the installer " + installerPath, L" beside it");
+    return words;
 }
 
 std::wstring UnreadableLauncherLine(LONG verdict)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ enum class LauncherSigning {
 
 LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher);
 
+// How a file that a signed launcher follows is signed: the installer, the programs beside it, and
+// the configuration (its detached signature).
 enum class InstallerSigning {
     SameKey,
     NotSigned,
@@ -40,7 +43,7 @@ enum class InstallerSigning {
     OtherKey,
 };
 
-// The installer of a launcher whose signature is confirmed: it runs only when SameKey.
+// A file followed by a launcher whose signature is confirmed: it is followed only when SameKey.
 InstallerSigning JudgeInstallerSigning(const SignatureFacts& launcher, const SignatureFacts& installer);
 
 // "0x80096010": how Windows writes such codes.
@@ -49,9 +52,49 @@ std::wstring HexCode(LONG code);
 // The debugger line that says why the installer at path is not run; empty for SameKey.
 std::wstring RefusedInstallerLine(InstallerSigning signing, const std::wstring& path, LONG verdict);
 
-// Why the installer is not run, in a few words for the run's last line ("it is not signed");
-// empty for SameKey.
-std::wstring RefusedInstallerWords(InstallerSigning signing);
+// Why the installer at installerPath is not run, in a few words for the run's last line, from the
+// line that said so: the installer named "it", without the error code ("it is not signed",
+// "E:\\x.dll beside it is not signed").
+std::wstring RefusalWords(const std::wstring& line, const std::wstring& installerPath);
 
 // The debugger line of a launcher whose own signature this Windows cannot read.
 std::wstring UnreadableLauncherLine(LONG verdict);
+
+// The debugger line that says why the configuration at path stops the installer; empty for
+// SameKey. Its signature lies beside it, named as it with ".sig".
+std::wstring RefusedConfigurationLine(InstallerSigning signing, const std::wstring& path, LONG verdict);
+
+// What a signed launcher runs: a Windows program named .exe, or a Windows Installer package
+// named .msi. Windows' trust provider reads a signature by the file's content, while the
+// shell chooses the program that opens it by its name: a signed program renamed .hta or
+// .cmd would be run by another program, as "the maker's".
+enum class InstallerKind {
+    Program,
+    Package,
+    // Named neither .exe nor .msi.
+    OtherName,
+    // Named .exe or .msi, its content of another kind.
+    OtherContent,
+};
+
+// The installer's kind by its name and its first bytes (head, size bytes of them).
+InstallerKind JudgeInstallerKind(const std::wstring& path, const BYTE* head, std::size_t size);
+
+// The debugger line of an installer of another kind; empty for Program and Package.
+std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path);
+
+// Whether a file beside the installer is a program that the installer may load or run as its
+// own (a DLL, a control, a driver): it must carry the launcher's key.
+bool IsProgramFileName(const std::wstring& name);
+
+// Whether a file or folder named so would change what the program named programName loads:
+// NAME.local (side-by-side redirection) or NAME.manifest (its assemblies).
+bool RedirectsProgram(const std::wstring& name, const std::wstring& programName);
+
+// The debugger line of a program beside the installer at installerPath that is not signed with
+// the launcher's key; empty for SameKey.
+std::wstring RefusedNeighbourLine(InstallerSigning signing, const std::wstring& installerPath,
+                                  const std::wstring& neighbourPath, LONG verdict);
+
+// The debugger line of a NAME.local or NAME.manifest beside the installer.
+std::wstring RedirectingNeighbourLine(const std::wstring& installerPath, const std::wstring& neighbourPath);

@@ -1,5 +1,6 @@
 """A tampered drive does not run: a signed start.exe runs only an installer signed with its own
-key, and no start.exe runs with a .local folder beside it. The signed files are made at build
+key, named as its content is, beside programs of its key only, from a configuration signed with
+its key, and no start.exe runs with a .local folder beside it. The signed files are made at build
 time with throwaway keys (tests/scripts/make-signature-fixtures)."""
 import re
 import shutil
@@ -24,9 +25,11 @@ class SignedDrive(BedTest):
         super().setUp()
         shutil.copy(SIGNED / "start.exe", self.drive / "start.exe")
 
-    def config(self, cmd_name="setup.exe", cmd_param="/S"):
-        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam={cmd_param}\r\n"
-                          f"[InstallError]\r\nDefault={FAILED}\r\n")
+    def config(self, kind="exe"):
+        """The configuration of CmdName setup.KIND, signed by key A at build time (the guest has no
+        openssl): the caption and text of its [InstallError] are CAPTION and FAILED."""
+        for suffix in ("", ".sig"):
+            shutil.copy(SIGNED / f"drive-{kind}.Inf{suffix}", self.drive / f"TolvaDevice.Inf{suffix}")
 
     def installer(self, fixture, **settings):
         """The stand-in signed as the fixture says, as the drive's installer."""
@@ -46,30 +49,59 @@ class SignedDrive(BedTest):
                 self.assertEqual(0, self.bed.probe("nobox", 1000)["_rc"], "no box")
 
     def test_a_replaced_installer_is_not_run(self):
+        def changed_configuration():
+            config = self.drive / "TolvaDevice.Inf"
+            config.write_bytes(config.read_bytes().replace("/S".encode("utf-16-le"),
+                                                           "TRANSFORMS=E:\\x.mst".encode("utf-16-le")))
+
+        def renamed_hta():
+            (self.drive / "setup.exe").rename(self.drive / "setup.hta")
+            self.config("hta")
+
         cases = [
-            # name, the installer, its line, the run's last words
-            ("other_key", "b.exe", "is signed with another key than start.exe",
+            # name, installer, what else is done to the drive, the installer's path, line, the run's last words
+            ("other_key", "b.exe", None, "E:\\setup.exe",
+             "the installer E:\\setup.exe is signed with another key than start.exe: it is not run",
              "it is signed with another key than start.exe"),
-            ("unsigned", "unsigned.exe", "is not signed", "it is not signed"),
-            ("one_byte_changed", "a-changed.exe", "does not match its signature, error 0x80096010",
+            ("unsigned", "unsigned.exe", None, "E:\\setup.exe", "the installer E:\\setup.exe is not signed: it is not run",
+             "it is not signed"),
+            ("one_byte_changed", "a-changed.exe", None, "E:\\setup.exe",
+             "the installer E:\\setup.exe does not match its signature, error 0x80096010: it is not run",
              "it does not match its signature"),
+            ("configuration_changed", "a.exe", changed_configuration, "E:\\setup.exe",
+             "the configuration E:\\TolvaDevice.Inf does not match its signature, error 0x80090006: "
+             "the installer is not run", "the configuration E:\\TolvaDevice.Inf does not match its signature"),
+            ("configuration_unsigned", "a.exe", lambda: (self.drive / "TolvaDevice.Inf.sig").unlink(), "E:\\setup.exe",
+             "the configuration E:\\TolvaDevice.Inf is not signed: the installer is not run",
+             "the configuration E:\\TolvaDevice.Inf is not signed"),
+            ("unsigned_dll_beside", "a.exe", lambda: shutil.copy(SIGNED / "unsigned.exe", self.drive / "helper.dll"),
+             "E:\\setup.exe", "E:\\helper.dll beside the installer E:\\setup.exe is not signed: the installer is not run",
+             "E:\\helper.dll beside it is not signed"),
+            ("local_beside", "a.exe", lambda: (self.drive / "setup.exe.local").mkdir(), "E:\\setup.exe",
+             "E:\\setup.exe.local beside the installer E:\\setup.exe would change the DLLs that it loads: "
+             "the installer is not run", "E:\\setup.exe.local beside it would change the DLLs that it loads"),
+            ("renamed_hta", "a.exe", renamed_hta, "E:\\setup.hta",
+             "the installer E:\\setup.hta is named neither .exe nor .msi: it is not run",
+             "it is named neither .exe nor .msi"),
         ]
-        for name, fixture, why, words in cases:
+        for name, fixture, change, installer, why, words in cases:
             with self.subTest(name):
                 self.setUp()
                 self.config()
                 self.installer(fixture, store=APP)
                 self.bed.standin(APP)
+                if change:
+                    change()
                 trace = self.bed.root / "trace.txt"
                 launcher = self.bed.launch(trace=trace)
                 box = self.bed.probe("msgbox", 60000)
                 self.assertEqual(0, box["_rc"], "the installation counts as failed")
                 self.assertEqual((CAPTION, FAILED), (box["caption"], box["text"]))
                 self.assertEqual(0, self.finish(launcher))
-                self.assertEqual([], self.bed.runs("E:\\setup.exe"), "the installer did not run")
+                self.assertEqual([], self.bed.runs(installer), "the installer did not run")
                 self.assert_runs(APP, 0)
                 lines = self.bed.debugger_lines(trace)
-                self.assertIn(f"start.exe: the installer E:\\setup.exe {why}: it is not run", lines)
+                self.assertIn(f"start.exe: {why}", lines)
                 self.assertIn("start.exe: the installer did not start, error 577", lines)
                 # Support reads the log's last line first: never "the installer ran".
                 self.assertEqual(f"start.exe: the run ends: the installer was refused: {words}; exit code 0",
@@ -82,7 +114,7 @@ class SignedDrive(BedTest):
                 shutil.copy(SIGNED / fixture, self.drive / "setup.msi")
                 self.bed.wine("msiexec", "/x", "E:\\setup.msi", "/qn", timeout=180)
                 self.bed.wine("reg", "delete", "HKLM\\Software\\Vexmor\\Plurivo Tolva\\2.0", "/f")
-                self.config("setup.msi", "/qn")
+                self.config("msi")
                 self.bed.standin(APP)
                 launcher = self.bed.launch()
                 if not installed:

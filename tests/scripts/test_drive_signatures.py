@@ -1,5 +1,6 @@
-"""The drive checker reads the signatures of start.exe and of the installer with the launcher's own
-code and rule, and names a .local beside start.exe; scripts/package signs an unsigned installer
+"""The drive checker reads the signatures of start.exe, of the configuration and of the installer
+with the launcher's own code and rule, the installer's kind and what lies beside it, and names a
+.local beside start.exe; scripts/package signs an unsigned installer
 along with start.exe and refuses a drive that the launcher would refuse. The signed files are
 made at build time with throwaway keys (tests/scripts/make-signature-fixtures)."""
 import os
@@ -17,13 +18,28 @@ CONFIG = ("[Device]\r\nForce=1\r\nAppName=Tolva\r\nCmdName={cmd}\r\nCmdParam=/S\
 INSTALL_ERROR = "[InstallError]\r\nDefault=The installation failed\r\n"
 SIGNED_LAUNCHER = "info: start.exe is signed: it runs only an installer signed with the same key."
 NO_INSTALL_ERROR = "error: start.exe is signed, and there are no [InstallError] texts"
+CONFIG_SIGNED = "info: TolvaDevice.Inf is signed with start.exe's key (TolvaDevice.Inf.sig)."
+SIGN_CONFIG = (": start.exe is signed and runs no installer with it. Sign it with start.exe's certificate (scripts/sign "
+               "writes TolvaDevice.Inf.sig beside it; scripts/package --sign does).")
+BESIDE = (" beside the installer: start.exe does not run the installer, which loads or runs what lies in its folder. "
+          "Sign it with start.exe's certificate, or put it into the signed package or a subfolder (see "
+          "docs/making-a-drive.md, \"Signing\").")
 
 
-def sign(source, target, signer):
+def sign(source, target, signer, digest="sha256"):
     """Signs a copy of source as target with the fixtures' key of signer (a, a-renewed, b)."""
     key = "b.key" if signer == "b" else "a.key"
     result = subprocess.run(["osslsigncode", "sign", "-certs", SIGNED / (signer + ".pem"), "-key", SIGNED / key,
-                             "-h", "sha256", "-in", source, "-out", target], capture_output=True, text=True)
+                             "-h", digest, "-in", source, "-out", target], capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def sign_config(config, signer, digest="sha256"):
+    """The configuration's detached signature beside it, as scripts/sign makes it."""
+    key = "b.key" if signer == "b" else "a.key"
+    result = subprocess.run(["openssl", "cms", "-sign", "-binary", "-noattr", "-md", digest, "-in", config, "-signer",
+                             SIGNED / (signer + ".pem"), "-inkey", SIGNED / key, "-outform", "DER", "-out",
+                             f"{config}.sig"], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
@@ -44,6 +60,8 @@ class DriveSignatures(unittest.TestCase):
             shutil.copy(BUILD / "start.exe", drive / "start.exe")
         (drive / "TolvaDevice.Inf").write_bytes(
             (CONFIG.format(cmd=cmd) + (INSTALL_ERROR if install_error else "")).encode("utf-16"))
+        if launcher:
+            sign_config(drive / "TolvaDevice.Inf", launcher)
         if installer:
             (drive / cmd).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(SIGNED / installer, drive / cmd)
@@ -60,28 +78,28 @@ class DriveSignatures(unittest.TestCase):
             # name, launcher's signer, installer, CmdName, [InstallError], exit code, findings
             ("unsigned launcher, installer of any key", None, "b.exe", "setup.exe", True, 0, []),
             ("same key", "a", "a.exe", "setup.exe", True, 0,
-             [SIGNED_LAUNCHER, "info: the installer setup.exe is signed with start.exe's key."]),
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.exe is signed with start.exe's key."]),
             ("renewed certificate", "a", "a-renewed.exe", "setup.exe", True, 0,
-             [SIGNED_LAUNCHER, "info: the installer setup.exe is signed with start.exe's key."]),
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.exe is signed with start.exe's key."]),
             ("expired certificate", "a", "a-expired.exe", "setup.exe", True, 0,
-             [SIGNED_LAUNCHER, "info: the installer setup.exe is signed with start.exe's key."]),
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.exe is signed with start.exe's key."]),
             ("package of the same key", "a", "a.msi", "setup.msi", True, 0,
-             [SIGNED_LAUNCHER, "info: the installer setup.msi is signed with start.exe's key."]),
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.msi is signed with start.exe's key."]),
             ("package of another key", "a", "b.msi", "setup.msi", True, 2,
-             [SIGNED_LAUNCHER, "error: the installer setup.msi is signed with another key than start.exe: "
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "error: the installer setup.msi is signed with another key than start.exe: "
               "start.exe does not run it. Sign it with start.exe's certificate, or one renewed for the same key."]),
             ("another key", "a", "b.exe", "setup.exe", True, 2,
-             [SIGNED_LAUNCHER, "error: the installer setup.exe is signed with another key than start.exe: "
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "error: the installer setup.exe is signed with another key than start.exe: "
               "start.exe does not run it. Sign it with start.exe's certificate, or one renewed for the same key."]),
             ("unsigned installer", "a", "unsigned.exe", "setup.exe", True, 2,
-             [SIGNED_LAUNCHER, "error: the installer setup.exe is not signed: start.exe is signed and does not "
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "error: the installer setup.exe is not signed: start.exe is signed and does not "
               "run it. Sign it with start.exe's certificate (scripts/package --sign does)."]),
             ("one byte changed", "a", "a-changed.exe", "setup.exe", True, 2,
-             [SIGNED_LAUNCHER, "error: the installer setup.exe does not match its signature (error 0x80096010): "
+             [SIGNED_LAUNCHER, CONFIG_SIGNED, "error: the installer setup.exe does not match its signature (error 0x80096010): "
               "start.exe does not run it."]),
             ("no [InstallError]", "a", "a.exe", "setup.exe", False, 2,
              [SIGNED_LAUNCHER, NO_INSTALL_ERROR + ": when the launcher refuses an installer whose signature does "
-              "not hold, the owner sees nothing at all. Add [InstallError] with a Default text.",
+              "not hold, the owner sees nothing at all. Add [InstallError] with a Default text.", CONFIG_SIGNED,
               "info: the installer setup.exe is signed with start.exe's key."]),
             ("unsigned launcher without [InstallError]", None, "unsigned.exe", "setup.exe", False, 0, []),
             ("the installer in a start.exe.local folder", None, "a.exe", "start.exe.local\\setup.exe", True, 2,
@@ -98,6 +116,101 @@ class DriveSignatures(unittest.TestCase):
                 got_code, got = self.check(drive)
                 self.assertEqual(findings, [line for line in got if "line " not in line])
                 self.assertEqual(code, got_code, "\n".join(got))
+
+    def test_checker_findings_of_a_drive_signed_whole(self):
+        cases = [
+            # name, what is done to a drive signed with key A whose installer is setup.exe, findings
+            ("configuration changed after signing",
+             lambda d: (d / "TolvaDevice.Inf").write_bytes((d / "TolvaDevice.Inf").read_bytes() + "x".encode("utf-16-le")),
+             ["error: TolvaDevice.Inf does not match its signature (error 0x80090006), changed since it was signed"
+              + SIGN_CONFIG]),
+            ("configuration unsigned", lambda d: (d / "TolvaDevice.Inf.sig").unlink(),
+             ["error: TolvaDevice.Inf is not signed" + SIGN_CONFIG]),
+            ("configuration of another key", lambda d: sign_config(d / "TolvaDevice.Inf", "b"),
+             ["error: TolvaDevice.Inf is signed with another key than start.exe" + SIGN_CONFIG]),
+            ("configuration signed by a renewed certificate", lambda d: sign_config(d / "TolvaDevice.Inf", "a-renewed"),
+             [CONFIG_SIGNED]),
+            ("unsigned DLL beside the installer", lambda d: shutil.copy(SIGNED / "unsigned.exe", d / "helper.dll"),
+             ["error: helper.dll is not signed" + BESIDE]),
+            ("control of another key beside the installer", lambda d: shutil.copy(SIGNED / "b.exe", d / "x.ocx"),
+             ["error: x.ocx is signed with another key than start.exe" + BESIDE]),
+            ("signed DLL, cabinet and text beside the installer",
+             lambda d: [shutil.copy(SIGNED / f, d / n) for f, n in
+                        (("a-renewed.exe", "helper.dll"), ("unsigned.msi", "data1.cab"), ("a.pem", "readme.txt"))],
+             []),
+            ("unsigned DLL in a subfolder", lambda d: (d / "bin").mkdir() or shutil.copy(SIGNED / "unsigned.exe",
+                                                                                          d / "bin" / "helper.dll"),
+             []),
+            ("the installer's .local and .manifest",
+             lambda d: (d / "setup.exe.local").mkdir() or (d / "SETUP.EXE.MANIFEST").write_text("<assembly/>"),
+             ["error: setup.exe.local beside the installer: start.exe does not run the installer, whose DLLs it would "
+              "change. Remove it.",
+              "error: SETUP.EXE.MANIFEST beside the installer: start.exe does not run the installer, whose DLLs it "
+              "would change. Remove it."]),
+        ]
+        for name, change, findings in cases:
+            with self.subTest(name):
+                drive = self.drive("a", "a.exe")
+                change(drive)
+                code, got = self.check(drive)
+                # A .local of any name is named beside start.exe too, by a check of its own.
+                relevant = [line for line in got if "line " not in line and "lies beside start.exe" not in line and
+                            line not in (SIGNED_LAUNCHER, "info: the installer setup.exe is signed with start.exe's key.")]
+                configuration_told = any(f.startswith(("error: TolvaDevice.Inf", CONFIG_SIGNED)) for f in findings)
+                expected = findings if configuration_told else [CONFIG_SIGNED] + findings
+                self.assertEqual(sorted(expected), sorted(relevant))
+                self.assertEqual(2 if any(f.startswith("error") for f in findings) else 0, code, "\n".join(got))
+
+    def test_checker_names_what_windows_xp_reads_otherwise(self):
+        sha1 = " a SHA-1 signature, which Windows XP reads"
+        sha256 = " a SHA-256 signature alone, which Windows XP without its SHA-2 update cannot read"
+        tail = (": on Windows XP the launcher would refuse the drive's installer, or run it unchecked. Sign them alike "
+                "(see docs/making-a-drive.md, \"Signing\").")
+        cases = [
+            # name, digests of start.exe, the installer, the configuration; findings
+            ("all SHA-1", "sha1", "sha1", "sha1", []),
+            ("all SHA-256", "sha256", "sha256", "sha256", []),
+            ("launcher SHA-1, the others SHA-256", "sha1", "sha256", "sha256",
+             ["error: start.exe carries" + sha1 + ", and the installer" + sha256 + tail,
+              "error: start.exe carries" + sha1 + ", and TolvaDevice.Inf.sig" + sha256 + tail]),
+            ("launcher SHA-256, installer SHA-1", "sha256", "sha1", "sha256",
+             ["error: start.exe carries" + sha256 + ", and the installer" + sha1 + tail]),
+        ]
+        for name, launcher, installer, config, findings in cases:
+            with self.subTest(name):
+                drive = self.drive(None, None)
+                (drive / "start.exe").unlink()
+                sign(BUILD / "start.exe", drive / "start.exe", "a", launcher)
+                sign(SIGNED / "unsigned.exe", drive / "setup.exe", "a", installer)
+                sign_config(drive / "TolvaDevice.Inf", "a", config)
+                code, got = self.check(drive)
+                self.assertEqual(findings, [line for line in got if "Windows XP" in line])
+                self.assertEqual(2 if findings else 0, code, "\n".join(got))
+
+    def test_sign_for_windows_xp_signs_all_three_alike(self):
+        drive = self.drive(None, "unsigned.exe")
+        signed = subprocess.run([ROOT / "scripts" / "sign", "--pfx", SIGNED / "a.pfx", "--xp", drive / "start.exe",
+                                 drive / "setup.exe", drive / "TolvaDevice.Inf"], capture_output=True, text=True)
+        self.assertEqual(0, signed.returncode, signed.stdout + signed.stderr)
+        verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "a.pem", "-in", drive / "start.exe"],
+                                capture_output=True, text=True)
+        self.assertRegex(verify.stdout, r"(?s)Message digest algorithm\s*: SHA1.*Message digest algorithm\s*: SHA256")
+        code, got = self.check(drive)
+        self.assertEqual([SIGNED_LAUNCHER, CONFIG_SIGNED, "info: the installer setup.exe is signed with start.exe's key."],
+                         [line for line in got if "line " not in line])
+        self.assertEqual(0, code, "\n".join(got))
+
+    def test_checker_names_an_installer_of_another_kind(self):
+        for launcher, severity, code in ((None, "info", 0), ("a", "error", 2)):
+            for fixture, cmd, what in (("a.exe", "setup.hta", "is named neither .exe nor .msi"),
+                                       ("a.msi", "setup.exe", "is not what its name says (a Windows program named "
+                                        ".exe, a Windows Installer package named .msi)")):
+                with self.subTest(f"{cmd} from {fixture}, launcher {launcher or 'unsigned'}"):
+                    got_code, got = self.check(self.drive(launcher, fixture, cmd))
+                    self.assertIn(f"{severity}: the installer {cmd} {what}: a signed start.exe does not run it, since "
+                                  "Windows chooses the program that opens a file by its name, and its signature by "
+                                  "its content.", got)
+                    self.assertEqual(code, got_code, "\n".join(got))
 
     def test_checker_names_a_local_file_of_any_case(self):
         drive = self.drive(None, "a.exe")

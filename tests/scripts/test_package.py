@@ -60,6 +60,7 @@ class Package(unittest.TestCase):
         self.assertIn("All well.", result.stdout)
         lines = result.stdout.splitlines()
         for line in ["signed dist/drive/start.exe", "signed dist/checkdrive.exe", "signed dist/drive/Driver/setup.exe",
+                     "signed dist/drive/TolvaDevice.Inf (its signature in dist/drive/TolvaDevice.Inf.sig)",
                      "Checking the camera drive dist/drive",
                      "dist/tolva-camera-drive.zip, dist/checkdrive.exe, dist/tolva-camera-drive.manifest"]:
             self.assertIn(line, lines)
@@ -69,7 +70,7 @@ class Package(unittest.TestCase):
         self.assertEqual(b"[autorun]\r\nopen=start.exe\r\nicon=start.exe,0\r\nlabel=Vexmor Plurivo Tolva\r\n"
                          b"action=Start the camera software\r\n", (dist / "drive" / "autorun.inf").read_bytes())
         with zipfile.ZipFile(dist / "tolva-camera-drive.zip") as archive:
-            self.assertEqual(["Driver/setup.exe", "TolvaDevice.Inf", "autorun.inf", "start.exe"],
+            self.assertEqual(["Driver/setup.exe", "TolvaDevice.Inf", "TolvaDevice.Inf.sig", "autorun.inf", "start.exe"],
                              sorted(archive.namelist()))
         for program in (dist / "drive" / "start.exe", dist / "checkdrive.exe", dist / "drive" / "Driver" / "setup.exe"):
             verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "cert.pem", "-in", program],

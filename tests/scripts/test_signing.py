@@ -1,5 +1,6 @@
 """scripts/sign: the signed launcher carries a valid Authenticode signature over exactly the
-built file, a wrong password signs nothing, and the test certificate that it makes signs."""
+built file, a configuration gets a detached signature beside it, a wrong password signs nothing,
+and the test certificate that it makes signs."""
 import os
 import shutil
 import subprocess
@@ -35,10 +36,14 @@ class Signing(unittest.TestCase):
             shutil.copy(BUILD / "start.exe", program)
             wrong = Path(scratch) / "password"
             wrong.write_text("not the password")
-            result = run(ROOT / "scripts" / "sign", "--pfx", SIGNED / "test.pfx", "--password-file", wrong, program)
-            self.assertEqual(1, result.returncode)
-            self.assertNotIn("not the password", result.stdout + result.stderr)
+            config = Path(scratch) / "TolvaDevice.Inf"
+            config.write_text("[Device]\r\n")
+            for files in ([program], [config]):
+                result = run(ROOT / "scripts" / "sign", "--pfx", SIGNED / "test.pfx", "--password-file", wrong, *files)
+                self.assertEqual(1, result.returncode)
+                self.assertNotIn("not the password", result.stdout + result.stderr)
             self.assertTrue(program.read_bytes() == (BUILD / "start.exe").read_bytes(), "the file was changed")
+            self.assertFalse((Path(scratch) / "TolvaDevice.Inf.sig").exists())
 
     def test_a_password_that_does_not_open_the_certificate_is_said_in_words(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -76,12 +81,28 @@ class Signing(unittest.TestCase):
                 self.assertEqual(0o600, (folder / secret).stat().st_mode & 0o777, secret)
             program = Path(scratch) / "start.exe"
             shutil.copy(BUILD / "start.exe", program)
+            config = Path(scratch) / "TolvaDevice.Inf"
+            config.write_bytes(b"[Device]\r\nCmdName=setup.exe\r\nCmdParam=/S\r\n")
             signed = run(ROOT / "scripts" / "sign", "--pfx", folder / "test.pfx", "--password-file", folder / "test.pass",
-                         program)
+                         program, config)
             self.assertEqual(0, signed.returncode, signed.stdout + signed.stderr)
+            self.assertIn(f"signed {config} (its signature in {config}.sig)", signed.stdout)
             verify = run("osslsigncode", "verify", "-CAfile", folder / "test.pem", "-in", program)
             self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
             self.assertIn("Signature verification: ok", verify.stdout)
+            # The configuration's signature: by the same certificate, over its text itself (no
+            # signed attributes, whose digest Wine would not compare with the text).
+            detached = ["openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", f"{config}.sig", "-noverify",
+                        "-certfile", folder / "test.pem", "-out", os.devnull]
+            checked = run(*detached, "-content", config)
+            self.assertEqual(0, checked.returncode, checked.stdout + checked.stderr)
+            printed = run("openssl", "cms", "-cmsout", "-print", "-inform", "DER", "-in", f"{config}.sig")
+            self.assertRegex(printed.stdout, r"signedAttrs:\s*<ABSENT>")
+            self.assertIn(run("openssl", "x509", "-in", folder / "test.pem", "-noout", "-serial").stdout.split("=")[1]
+                          .strip().lower(), printed.stdout.replace(":", "").lower())
+            changed = Path(scratch) / "changed.Inf"
+            changed.write_bytes(config.read_bytes().replace(b"/S", b"/X"))
+            self.assertNotEqual(0, run(*detached, "-content", changed).returncode, "a changed text still verifies")
             # A second one would overwrite the first, whose signatures may already be out there.
             kept = {name: (folder / name).read_bytes() for name in ("test.pfx", "test.pass", "test.pem")}
             again = run(ROOT / "scripts" / "sign", "--make-test-cert", folder / "test.pfx")

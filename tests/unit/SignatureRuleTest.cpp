@@ -243,6 +243,132 @@ TEST(CertificateTable, ListedInTheHeadersOfSignedProgramsOnly)
     EXPECT_FALSE(HasCertificateTable(self, region.RegionSize));
 }
 
+// The configuration's detached signature, read by crypt32 as the launcher reads it: only a
+// signature of this very text by the launcher's key lets it name an installer.
+struct ConfigurationCase {
+    const char* name;
+    const wchar_t* content;
+    const wchar_t* signature;
+    InstallerSigning signing;
+};
+
+const ConfigurationCase CONFIGURATION_CASES[] = {
+    {"SameKey", L"TolvaDevice.Inf", L"a.sig", InstallerSigning::SameKey},
+    {"RenewedCertificate", L"TolvaDevice.Inf", L"a-renewed.sig", InstallerSigning::SameKey},
+    {"Sha1ForWindowsXp", L"TolvaDevice.Inf", L"a-sha1.sig", InstallerSigning::SameKey},
+    {"OtherKey", L"TolvaDevice.Inf", L"b.sig", InstallerSigning::OtherKey},
+    {"ChangedSinceSigning", L"changed.Inf", L"a.sig", InstallerSigning::DoesNotVerify},
+    {"Unsigned", L"TolvaDevice.Inf", L"none.sig", InstallerSigning::NotSigned},
+    {"NotASignature", L"TolvaDevice.Inf", L"a.pem", InstallerSigning::DoesNotVerify},
+};
+
+class ConfigurationSignature : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(ConfigurationSignature, FollowedOnlyWhenSignedWithTheLaunchersKey)
+{
+    const ConfigurationCase& c = GetParam();
+    const SignatureFacts launcher = Read(L"a.exe");
+    const UniqueHandle<FileHandleTraits> content = OpenForVerifying(FixturePath(c.content));
+    ASSERT_TRUE(content);
+    const SignatureFacts facts = ReadDetachedSignature(content.get(), FixturePath(c.signature));
+    EXPECT_EQ(c.signing, JudgeInstallerSigning(launcher, facts)) << HexCode(facts.verdict).c_str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigurationSignature, ::testing::ValuesIn(CONFIGURATION_CASES),
+                         [](const ::testing::TestParamInfo<ConfigurationCase>& info) { return info.param.name; });
+
+// The verdicts behind the lines, and that the content is read from its start whatever was read
+// of it before.
+TEST(ConfigurationSignature, ReadsFromTheStartAndTellsWhy)
+{
+    const UniqueHandle<FileHandleTraits> content = OpenForVerifying(FixturePath(L"TolvaDevice.Inf"));
+    ASSERT_TRUE(content);
+    BYTE skipped[8] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(content.get(), skipped, sizeof(skipped), &read, nullptr));
+    const SignatureFacts a = ReadDetachedSignature(content.get(), FixturePath(L"a.sig"));
+    EXPECT_EQ(0, a.verdict);
+    EXPECT_EQ(Read(L"a.exe").publicKey, a.publicKey);
+    EXPECT_EQ(TRUST_E_NOSIGNATURE, ReadDetachedSignature(content.get(), FixturePath(L"none.sig")).verdict);
+    const UniqueHandle<FileHandleTraits> changed = OpenForVerifying(FixturePath(L"changed.Inf"));
+    EXPECT_EQ(NTE_BAD_SIGNATURE, ReadDetachedSignature(changed.get(), FixturePath(L"a.sig")).verdict);
+}
+
+struct KindCase {
+    const char* name;
+    const wchar_t* installerName;
+    // The fixture whose content the installer has; null: an empty file.
+    const wchar_t* content;
+    InstallerKind kind;
+};
+
+const KindCase KIND_CASES[] = {
+    {"Program", L"E:\\setup.exe", L"a.exe", InstallerKind::Program},
+    {"ProgramCapitals", L"E:\\SETUP.EXE", L"a.exe", InstallerKind::Program},
+    {"Package", L"E:\\setup.msi", L"a.msi", InstallerKind::Package},
+    {"ProgramRenamedHta", L"E:\\setup.hta", L"a.exe", InstallerKind::OtherName},
+    {"ProgramRenamedJs", L"E:\\setup.js", L"a.exe", InstallerKind::OtherName},
+    {"ProgramRenamedCmd", L"E:\\setup.cmd", L"a.exe", InstallerKind::OtherName},
+    {"ProgramRenamedExeHta", L"E:\\setup.exe.hta", L"a.exe", InstallerKind::OtherName},
+    {"NoExtensionInAFolderNamedExe", L"E:\\tools.exe\\setup", L"a.exe", InstallerKind::OtherName},
+    {"PackageNamedExe", L"E:\\setup.exe", L"a.msi", InstallerKind::OtherContent},
+    {"ProgramNamedMsi", L"E:\\setup.msi", L"a.exe", InstallerKind::OtherContent},
+    {"TextNamedExe", L"E:\\setup.exe", L"a.pem", InstallerKind::OtherContent},
+    {"TextNamedMsi", L"E:\\setup.msi", L"TolvaDevice.Inf", InstallerKind::OtherContent},
+    {"EmptyNamedExe", L"E:\\setup.exe", nullptr, InstallerKind::OtherContent},
+};
+
+class InstallerKindRule : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(InstallerKindRule, ByNameAndContent)
+{
+    const KindCase& c = GetParam();
+    const std::vector<BYTE> head = c.content != nullptr ? FirstBytes(c.content, 4096) : std::vector<BYTE>();
+    EXPECT_EQ(c.kind, JudgeInstallerKind(c.installerName, head.data(), head.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallerKindRule, ::testing::ValuesIn(KIND_CASES),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.name; });
+
+// A program's headers cut short, before its "PE" signature or within its file header.
+TEST(InstallerKindRule, ProgramHeadersCutShortAreNoProgram)
+{
+    const std::vector<BYTE> head = FirstBytes(L"a.exe", 4096);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
+    const std::size_t peAt = static_cast<std::size_t>(dos->e_lfanew);
+    EXPECT_EQ(InstallerKind::Program, JudgeInstallerKind(L"setup.exe", head.data(), peAt + 4 + sizeof(IMAGE_FILE_HEADER)));
+    EXPECT_EQ(InstallerKind::OtherContent,
+              JudgeInstallerKind(L"setup.exe", head.data(), peAt + 4 + sizeof(IMAGE_FILE_HEADER) - 1));
+    EXPECT_EQ(InstallerKind::OtherContent, JudgeInstallerKind(L"setup.exe", head.data(), 2));
+    const std::vector<BYTE> package = FirstBytes(L"a.msi", 8);
+    EXPECT_EQ(InstallerKind::OtherContent, JudgeInstallerKind(L"setup.msi", package.data(), 7));
+}
+
+struct NeighbourCase {
+    const wchar_t* name;
+    bool program;
+    bool redirects;
+};
+
+// What lies beside E:\setup.exe.
+const NeighbourCase NEIGHBOUR_CASES[] = {
+    {L"x.dll", true, false},          {L"X.DLL", true, false},         {L"control.ocx", true, false},
+    {L"driver.sys", true, false},     {L"panel.cpl", true, false},     {L"old.drv", true, false},
+    {L"other.exe", true, false},      {L"data1.cab", false, false},    {L"readme.txt", false, false},
+    {L"dll", false, false},           {L"x.dll.txt", false, false},    {L"setup.exe.local", false, true},
+    {L"SETUP.EXE.LOCAL", false, true}, {L"setup.exe.manifest", false, true}, {L"start.exe.local", false, false},
+    {L"setup.local", false, false},   {L"other.exe.manifest", false, false},
+};
+
+TEST(NeighbourRule, ProgramsAndRedirections)
+{
+    for (const NeighbourCase& c : NEIGHBOUR_CASES) {
+        const std::string name(c.name, c.name + wcslen(c.name));
+        EXPECT_EQ(c.program, IsProgramFileName(c.name)) << name;
+        EXPECT_EQ(c.redirects, RedirectsProgram(c.name, L"E:\\setup.exe")) << name;
+    }
+}
+
 struct LineCase {
     const char* name;
     InstallerSigning signing;
@@ -270,11 +396,63 @@ TEST_P(RefusedLine, SaysWhy)
 {
     const LineCase& c = GetParam();
     EXPECT_EQ(c.line, RefusedInstallerLine(c.signing, L"E:\\setup.exe", c.verdict));
-    EXPECT_EQ(c.words, RefusedInstallerWords(c.signing));
+    EXPECT_EQ(c.words, RefusalWords(c.line, L"E:\\setup.exe"));
+}
+
+TEST(RefusalWords, NameTheInstallerAsItAndLeaveTheErrorCodeOut)
+{
+    const std::wstring setup = L"E:\\setup.exe";
+    const struct {
+        std::wstring installer;
+        std::wstring line;
+        std::wstring words;
+    } cases[] = {
+        {setup, RefusedConfigurationLine(InstallerSigning::DoesNotVerify, L"E:\\TolvaDevice.Inf", NTE_BAD_SIGNATURE),
+         L"the configuration E:\\TolvaDevice.Inf does not match its signature"},
+        {L"E:\\setup.hta", RefusedKindLine(InstallerKind::OtherName, L"E:\\setup.hta"),
+         L"it is named neither .exe nor .msi"},
+        {setup, RefusedNeighbourLine(InstallerSigning::NotSigned, setup, L"E:\\helper.dll", TRUST_E_NOSIGNATURE),
+         L"E:\\helper.dll beside it is not signed"},
+        {setup, RedirectingNeighbourLine(setup, L"E:\\setup.exe.local"),
+         L"E:\\setup.exe.local beside it would change the DLLs that it loads"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.words, RefusalWords(c.line, c.installer)) << "for the line " << testing::PrintToString(c.line);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedLine, ::testing::ValuesIn(LINE_CASES),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(SignatureLines, ConfigurationKindAndNeighbours)
+{
+    const std::wstring config = L"E:\\TolvaDevice.Inf";
+    EXPECT_EQ(L"start.exe: the configuration E:\\TolvaDevice.Inf is not signed: the installer is not run\n",
+              RefusedConfigurationLine(InstallerSigning::NotSigned, config, TRUST_E_NOSIGNATURE));
+    EXPECT_EQ(L"start.exe: the configuration E:\\TolvaDevice.Inf does not match its signature, error 0x80090006: the "
+              L"installer is not run\n",
+              RefusedConfigurationLine(InstallerSigning::DoesNotVerify, config, NTE_BAD_SIGNATURE));
+    EXPECT_EQ(L"start.exe: the configuration E:\\TolvaDevice.Inf is signed with another key than start.exe: the "
+              L"installer is not run\n",
+              RefusedConfigurationLine(InstallerSigning::OtherKey, config, 0));
+    EXPECT_EQ(L"", RefusedConfigurationLine(InstallerSigning::SameKey, config, 0));
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.hta is named neither .exe nor .msi: it is not run\n",
+              RefusedKindLine(InstallerKind::OtherName, L"E:\\setup.hta"));
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.exe is not a Windows program as its name says: it is not run\n",
+              RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.exe"));
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.MSI is not a Windows Installer package as its name says: it is "
+              L"not run\n",
+              RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.MSI"));
+    EXPECT_EQ(L"", RefusedKindLine(InstallerKind::Package, L"E:\\setup.msi"));
+    EXPECT_EQ(L"start.exe: E:\\x.dll beside the installer E:\\setup.exe is not signed: the installer is not run\n",
+              RefusedNeighbourLine(InstallerSigning::NotSigned, L"E:\\setup.exe", L"E:\\x.dll", TRUST_E_NOSIGNATURE));
+    EXPECT_EQ(L"start.exe: E:\\x.dll beside the installer E:\\setup.exe is signed with another key than start.exe: the "
+              L"installer is not run\n",
+              RefusedNeighbourLine(InstallerSigning::OtherKey, L"E:\\setup.exe", L"E:\\x.dll", 0));
+    EXPECT_EQ(L"start.exe: E:\\setup.exe.local beside the installer E:\\setup.exe would change the DLLs that it "
+              L"loads: the installer is not run\n",
+              RedirectingNeighbourLine(L"E:\\setup.exe", L"E:\\setup.exe.local"));
+}
 
 TEST(SignatureLines, UnreadableLauncherNamesTheCode)
 {

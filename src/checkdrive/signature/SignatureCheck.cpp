@@ -1,12 +1,18 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "common/TextRules.h"
 #include "common/UniqueHandle.h"
+#include "config/ConfigValues.h"
 #include "launch/FileSignature.h"
+#include "launch/PathText.h"
 #include "launch/SignatureRule.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,162 @@ SignatureFacts ReadSignature(const std::wstring& path)
         return facts;
     }
     return ReadFileSignature(path, file.get());
+}
+
+// The installer's kind as a signed launcher judges it, by its name and first bytes.
+InstallerKind ReadInstallerKind(const std::wstring& path)
+{
+    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
+    BYTE head[4096] = {};
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), head, sizeof(head), &read, nullptr)) {
+        read = 0;
+    }
+    return JudgeInstallerKind(path, head, read);
+}
+
+// What a signed launcher says of a file it follows: why it does not, without the file's name.
+std::wstring Why(InstallerSigning signing, LONG verdict)
+{
+    switch (signing) {
+    case InstallerSigning::SameKey:
+        break;
+    case InstallerSigning::NotSigned:
+        return L" is not signed";
+    case InstallerSigning::DoesNotVerify:
+        return L" does not match its signature (error " + HexCode(verdict) + L"), changed since it was signed";
+    case InstallerSigning::OtherKey:
+        return L" is signed with another key than start.exe";
+    }
+    return std::wstring();
+}
+
+void CheckConfigurationSignature(const std::wstring& folder, const SignatureFacts& launcher,
+                                 std::vector<Finding>& findings)
+{
+    const std::wstring path = ConfigFilePath(folder);
+    const UniqueHandle<FileHandleTraits> config = OpenForVerifying(path);
+    if (!config) {
+        return;
+    }
+    const SignatureFacts facts = ReadDetachedSignature(config.get(), path + L".sig");
+    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+    if (signing == InstallerSigning::SameKey) {
+        findings.push_back({Severity::Info, 0, L"TolvaDevice.Inf is signed with start.exe's key (TolvaDevice.Inf.sig)."});
+        return;
+    }
+    findings.push_back({Severity::Error, 0,
+                        L"TolvaDevice.Inf" + Why(signing, facts.verdict) +
+                            L": start.exe is signed and runs no installer with it. Sign it with start.exe's "
+                            L"certificate (scripts/sign writes TolvaDevice.Inf.sig beside it; scripts/package "
+                            L"--sign does)."});
+}
+
+void CheckInstallerKind(const std::wstring& installerPath, const std::wstring& name, bool launcherSigned,
+                        std::vector<Finding>& findings)
+{
+    const InstallerKind kind = ReadInstallerKind(installerPath);
+    if (kind == InstallerKind::Program || kind == InstallerKind::Package) {
+        return;
+    }
+    const std::wstring what = kind == InstallerKind::OtherName ? L" is named neither .exe nor .msi"
+                                                                : L" is not what its name says (a Windows program "
+                                                                  L"named .exe, a Windows Installer package named .msi)";
+    // An unsigned start.exe runs it as it is: said for the day it is signed.
+    findings.push_back({launcherSigned ? Severity::Error : Severity::Info, 0,
+                        name + what +
+                            L": a signed start.exe does not run it, since Windows chooses the program that opens "
+                            L"a file by its name, and its signature by its content."});
+}
+
+// What lies beside the installer, as a signed launcher looks at it.
+void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFacts& launcher,
+                          std::vector<Finding>& findings)
+{
+    const std::wstring folder = FolderOfPath(installerPath);
+    WIN32_FIND_DATAW found = {};
+    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
+    if (!search) {
+        return;
+    }
+    const std::wstring beside = L" beside the installer: start.exe does not run the installer";
+    do {
+        const std::wstring name = found.cFileName;
+        if (RedirectsProgram(name, installerPath)) {
+            findings.push_back({Severity::Error, 0,
+                                name + beside + L", whose DLLs it would change. Remove it."});
+            continue;
+        }
+        const std::wstring path = folder + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
+            EqualsIgnoringAsciiCase(path, installerPath)) {
+            continue;
+        }
+        const SignatureFacts facts = ReadSignature(path);
+        const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+        if (signing != InstallerSigning::SameKey) {
+            findings.push_back({Severity::Error, 0,
+                                name + Why(signing, facts.verdict) + beside +
+                                    L", which loads or runs what lies in its folder. Sign it with start.exe's "
+                                    L"certificate, or put it into the signed package or a subfolder (see "
+                                    L"docs/making-a-drive.md, \"Signing\")."});
+        }
+    } while (FindNextFileW(search.get(), &found));
+}
+
+enum class XpReading { NoSignature, Readable, Sha256Alone };
+
+// Whether Windows XP without its SHA-2 update reads the file's signature: its first (outer)
+// signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
+XpReading ReadingOnWindowsXp(const std::wstring& path, DWORD contentFlags)
+{
+    HCRYPTMSG message = nullptr;
+    HCERTSTORE store = nullptr;
+    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
+                          nullptr, nullptr, nullptr, &store, &message, nullptr)) {
+        return XpReading::NoSignature;
+    }
+    bool readable = true;
+    DWORD size = 0;
+    if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
+        std::vector<BYTE> buffer(size);
+        if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
+            const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+            const char* digest = signer->HashAlgorithm.pszObjId != nullptr ? signer->HashAlgorithm.pszObjId : "";
+            readable = std::string(digest) == szOID_OIWSEC_sha1;
+        }
+    }
+    CryptMsgClose(message);
+    CertCloseStore(store, 0);
+    return readable ? XpReading::Readable : XpReading::Sha256Alone;
+}
+
+// Files that Windows XP reads differently from start.exe: there a launcher it can read refuses
+// an installer or a configuration it cannot, and one it cannot read runs any installer.
+void CheckReadableAlikeOnWindowsXp(const std::wstring& folder, const std::wstring& installerPath,
+                                   std::vector<Finding>& findings)
+{
+    const bool launcher =
+        ReadingOnWindowsXp(folder + L"start.exe", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED) == XpReading::Readable;
+    std::vector<std::pair<std::wstring, XpReading>> others;
+    if (!installerPath.empty()) {
+        others.emplace_back(L"the installer", ReadingOnWindowsXp(installerPath, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED));
+    }
+    others.emplace_back(L"TolvaDevice.Inf.sig",
+                        ReadingOnWindowsXp(ConfigFilePath(folder) + L".sig", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    for (const auto& other : others) {
+        // A file without a signature has its own finding.
+        if (other.second == XpReading::NoSignature || (other.second == XpReading::Readable) == launcher) {
+            continue;
+        }
+        const std::wstring sha1 = L" a SHA-1 signature, which Windows XP reads";
+        const std::wstring sha256 = L" a SHA-256 signature alone, which Windows XP without its SHA-2 update cannot read";
+        findings.push_back({Severity::Error, 0,
+                            L"start.exe carries" + (launcher ? sha1 : sha256) + L", and " + other.first +
+                                (other.second == XpReading::Readable ? sha1 : sha256) +
+                                L": on Windows XP the launcher would refuse the drive's installer, or run it "
+                                L"unchecked. Sign them alike (see docs/making-a-drive.md, \"Signing\")."});
+    }
 }
 
 bool HasAnyText(const LanguageTexts& texts)
@@ -53,7 +215,12 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
         return;
     }
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
-    switch (JudgeLauncherSigning(launcher)) {
+    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher);
+    if (!installerPath.empty()) {
+        CheckInstallerKind(installerPath, L"the installer " + reading.cmdName,
+                           launcherSigning == LauncherSigning::Signed, findings);
+    }
+    switch (launcherSigning) {
     case LauncherSigning::Unsigned:
         return;
     case LauncherSigning::Unreadable:
@@ -78,6 +245,8 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                             L"an installer whose signature does not hold, the owner sees nothing at all. Add "
                             L"[InstallError] with a Default text."});
     }
+    CheckConfigurationSignature(folder, launcher, findings);
+    CheckReadableAlikeOnWindowsXp(folder, installerPath, findings);
     if (installerPath.empty()) {
         return;
     }
@@ -103,4 +272,5 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                                    L"it with start.exe's certificate, or one renewed for the same key."});
         break;
     }
+    CheckInstallerFolder(installerPath, launcher, findings);
 }
