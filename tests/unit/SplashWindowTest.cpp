@@ -169,13 +169,15 @@ TEST_F(SplashWindowTest, ThousandsOfPaintsLeakNoGdiObjects)
     Canvas tiny(1, 1);
     splash.PaintSplash(tiny.Dc());
     const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    // One paint more than the 10,000 GDI objects that a process may hold by default: a leak of
+    // even one object per paint would have exhausted them.
+    const int paints = 10001;
     const DWORD start = GetTickCount();
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < paints; ++i) {
         splash.PaintSplash(tiny.Dc());
     }
-    std::printf("20000 paints took %lu ms; GDI objects %lu\n", GetTickCount() - start, before);
+    std::printf("%d paints took %lu ms; GDI objects %lu\n", paints, GetTickCount() - start, before);
     EXPECT_EQ(before, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    // A leak of even one object per paint would have exhausted the GDI handle table.
     Canvas canvas(WIDTH, HEIGHT);
     canvas.Fill(0);
     splash.PaintSplash(canvas.Dc());
