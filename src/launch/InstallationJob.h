@@ -68,6 +68,7 @@ private:
 
     std::function<std::wstring()> applicationPath;
     InstallationBounds bounds;
+    std::vector<std::wstring> sharedFolders;
     UniqueKernelHandle job;
     UniqueKernelHandle port;
     std::vector<HeldProcess> held;
@@ -82,3 +83,5 @@ private:
 // Windows does for an elevated process or one in a job of its own, which Wine cannot.
 extern decltype(&::AssignProcessToJobObject) AssignProcessForInstallation;
 extern decltype(&::OpenProcess) OpenProcessForInstallation;
+// The mutex that the Windows Installer service holds while it installs; tests name one of their own.
+extern const wchar_t* InstallerServiceMutexName;

@@ -3,6 +3,8 @@
 #include "common/ProgramFolder.h"
 #include "common/RunLine.h"
 #include "common/WaitCursor.h"
+#include "common/UniqueHandle.h"
+#include "config/FileVersion.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
@@ -18,6 +20,30 @@
 #ifndef ERROR_ELEVATION_REQUIRED
 #define ERROR_ELEVATION_REQUIRED 740L
 #endif
+
+namespace {
+
+StoredApplication LookAtStoredApplication()
+{
+    StoredApplication application;
+    AppPathFacts facts;
+    application.path = LookUpAppPath(nullptr, &facts);
+    application.stored = facts.stored;
+    if (!application.path.empty()) {
+        const FileVersionRead version = ReadFileVersion(application.path);
+        application.versionRead = version.read;
+        application.version = version.version;
+        WIN32_FIND_DATAW entry = {};
+        UniqueFindHandle found(FindFirstFileW(application.path.c_str(), &entry));
+        if (found) {
+            application.lastWrite = (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    entry.ftLastWriteTime.dwLowDateTime;
+        }
+    }
+    return application;
+}
+
+} // namespace
 
 InstallerRun InstallerCommand::Run()
 {
@@ -45,7 +71,17 @@ InstallerRun InstallerCommand::Run()
     const std::wstring parameters = config.GetCmdParam();
     WriteRunLine(InstallerCommandLine(installer.GetPath(), parameters));
 
-    InstallationJob job([] { return LookUpAppPath(); });
+    // In an upgrade the old application is stored before anything runs: the installation is
+    // judged as one that has stored nothing until it has changed what is stored.
+    const StoredApplication before = LookAtStoredApplication();
+    PackedVersion driveVersion = 0;
+    if (!ParseAppVersion(config.GetAppVersion(), &driveVersion)) {
+        driveVersion = 0;
+    }
+    InstallationJob job([before, driveVersion] {
+        const StoredApplication now = LookAtStoredApplication();
+        return IsStoredByInstallation(before, now, driveVersion) ? now.path : std::wstring();
+    });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);
