@@ -315,6 +315,20 @@ TEST_F(InstallationWaitTest, TheInstallerServicesMutexHoldsTheWaitWhileItExists)
     EXPECT_TRUE(StillRuns(client));
 }
 
+// Answers the stand-in's question after the delay given, as the owner would.
+DWORD WINAPI AnswerTheQuestion(LPVOID delay)
+{
+    Sleep(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(delay)));
+    for (int i = 0; i < 600; ++i) {
+        if (const HWND box = FindWindowW(nullptr, L"Stand-in")) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
 // The old application is there before the upgrade's installer runs: a question that the real
 // installer asks once its starter has ended holds the wait past the bound until it is answered.
 TEST_F(InstallationWaitTest, AQuestionInAnUpgradeHoldsTheWaitUntilAnswered)
@@ -330,20 +344,8 @@ TEST_F(InstallationWaitTest, AQuestionInAnUpgradeHoldsTheWaitUntilAnswered)
     RegCloseKey(key);
     const StandInProgram real(drive, L"real.exe", "msgbox=Close the camera software first\r\n");
     const StandInProgram starter(drive, L"starter.exe", "spawn=" + Narrow(real.Path()) + "\r\n");
-    const HANDLE answering = CreateThread(
-        nullptr, 0,
-        [](LPVOID delay) -> DWORD {
-            Sleep(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(delay)));
-            for (int i = 0; i < 600; ++i) {
-                if (const HWND box = FindWindowW(nullptr, L"Stand-in")) {
-                    PostMessageW(box, WM_COMMAND, IDOK, 0);
-                    return 0;
-                }
-                Sleep(100);
-            }
-            return 1;
-        },
-        reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(answeredAfterMs)), 0, nullptr);
+    const HANDLE answering = CreateThread(nullptr, 0, AnswerTheQuestion,
+                                          reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(answeredAfterMs)), 0, nullptr);
     ASSERT_NE(nullptr, answering);
     UniqueKernelHandle answerer(answering);
     const DWORD took = Install(starter, true, bound);
