@@ -36,8 +36,9 @@ public:
     static const DWORD FAILED_IDLE_MS = 600000;
 
     // applicationPath gives the installed application's path as it is stored now, when its file
-    // exists (empty otherwise): a process of that program, or of a program in its folder, does
-    // not hold the wait. Tests shorten the bounds.
+    // exists and the installation has stored it (empty otherwise; in an upgrade, until the
+    // installation has changed it): a process of that program, or of a program in its folder,
+    // does not hold the wait. Tests shorten the bounds.
     explicit InstallationJob(std::function<std::wstring()> applicationPath,
                              InstallationBounds bounds = {LEFT_RUNNING_IDLE_MS, FAILED_IDLE_MS});
 
