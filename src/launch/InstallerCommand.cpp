@@ -4,7 +4,6 @@
 #include "common/RunLine.h"
 #include "common/WaitCursor.h"
 #include "common/UniqueHandle.h"
-#include "config/FileVersion.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
@@ -29,16 +28,14 @@ StoredApplication LookAtStoredApplication()
     AppPathFacts facts;
     application.path = LookUpAppPath(nullptr, &facts);
     application.stored = facts.stored;
-    if (!application.path.empty()) {
-        const FileVersionRead version = ReadFileVersion(application.path);
-        application.versionRead = version.read;
-        application.version = version.version;
-        WIN32_FIND_DATAW entry = {};
-        UniqueFindHandle found(FindFirstFileW(application.path.c_str(), &entry));
-        if (found) {
-            application.lastWrite = (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
-                                    entry.ftLastWriteTime.dwLowDateTime;
-        }
+    // The directory entry alone: the file itself is not opened.
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle found(application.path.empty() ? INVALID_HANDLE_VALUE
+                                                    : FindFirstFileW(application.path.c_str(), &entry));
+    if (found) {
+        application.lastWrite =
+            (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+        application.size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
     }
     return application;
 }
@@ -74,13 +71,9 @@ InstallerRun InstallerCommand::Run()
     // In an upgrade the old application is stored before anything runs: the installation is
     // judged as one that has stored nothing until it has changed what is stored.
     const StoredApplication before = LookAtStoredApplication();
-    PackedVersion driveVersion = 0;
-    if (!ParseAppVersion(config.GetAppVersion(), &driveVersion)) {
-        driveVersion = 0;
-    }
-    InstallationJob job([before, driveVersion] {
+    InstallationJob job([before] {
         const StoredApplication now = LookAtStoredApplication();
-        return IsStoredByInstallation(before, now, driveVersion) ? now.path : std::wstring();
+        return IsStoredByInstallation(before, now) ? now.path : std::wstring();
     });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);

@@ -39,7 +39,7 @@ std::wstring LeftRunningDebugLine(DWORD count)
            (count == 1 ? L" process" : L" processes") + L" that the installation left running\n";
 }
 
-bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now, PackedVersion driveVersion)
+bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now)
 {
     if (now.path.empty()) {
         return false;
@@ -47,8 +47,7 @@ bool IsStoredByInstallation(const StoredApplication& before, const StoredApplica
     if (before.path.empty()) {
         return true;
     }
-    return now.stored != before.stored || now.versionRead != before.versionRead || now.version != before.version ||
-           now.lastWrite != before.lastWrite || (driveVersion != 0 && now.versionRead && now.version >= driveVersion);
+    return now.stored != before.stored || now.lastWrite != before.lastWrite || now.size != before.size;
 }
 
 bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "config/AppVersion.h"
-
 #include <windows.h>
 
 #include <string>
@@ -43,22 +41,23 @@ std::wstring InstallerDebugLine(const InstallerRun& run);
 // that the installation left running.
 std::wstring LeftRunningDebugLine(DWORD count);
 
-// The installed application at one look: what is stored, and its file.
+// The installed application at one look: what is stored, and its file's directory entry. Its
+// version is not read while the installer runs: reading it opens the file that the installer
+// may be replacing just then, which would fail the installer's copy; a new version's file has
+// another last-write time or size.
 struct StoredApplication {
     // The registry's value as stored, and the path it gives when its file exists (else empty).
     std::wstring stored;
     std::wstring path;
-    bool versionRead = false;
-    PackedVersion version = 0;
     ULONGLONG lastWrite = 0;
+    ULONGLONG size = 0;
 };
 
 // Whether the installation has stored the application, judged on what was stored before the
 // installer ran and what is stored now. Where nothing was installed before, once a path is
 // stored. In an upgrade the old application is there from the start: only once the stored
-// value, the file's version or its last-write time has changed, or the version has reached
-// the drive's (driveVersion, 0 when the drive sets none).
-bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now, PackedVersion driveVersion);
+// value, or the file's last-write time or size, has changed.
+bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
 
 // A process of the installation as the launcher sees it while waiting: one of the job's, or
 // one that it follows by a handle of its own.

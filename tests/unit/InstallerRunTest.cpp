@@ -249,38 +249,32 @@ TEST(InstallerRun, ProcessorTimeUsedIsWhatGrewThreadByThread)
 // In an upgrade the old application is stored, and its file is there, before anything runs.
 TEST(InstallerRun, AnUpgradeHasStoredTheApplicationOnlyOnceItChangedIt)
 {
-    const PackedVersion v1 = 0x0001000000000000ULL;
-    const PackedVersion v2 = 0x0002000000000000ULL;
     const StoredApplication nothing;
-    const StoredApplication old{L"C:\\App\\app.exe", L"C:\\App\\app.exe", true, v1, 1000};
+    const StoredApplication old{L"C:\\App\\app.exe", L"C:\\App\\app.exe", 1000, 4096};
     StoredApplication otherValue = old;
     otherValue.stored = L"%ProgramFiles%\\App\\app.exe";
     StoredApplication rewritten = old;
     rewritten.lastWrite = 2000;
-    StoredApplication newer = old;
-    newer.version = v2;
+    StoredApplication resized = old;
+    resized.size = 8192;
     StoredApplication gone = old;
     gone.path.clear();
     const struct {
         const char* name;
         StoredApplication before;
         StoredApplication now;
-        PackedVersion drive;
         bool stored;
     } cases[] = {
-        {"fresh_nothing_yet", nothing, nothing, v2, false},
-        {"fresh_stored", nothing, old, v2, true},
-        {"upgrade_unchanged", old, old, v2, false},
-        {"upgrade_unchanged_no_drive_version", old, old, 0, false},
-        {"upgrade_value_changed", old, otherValue, v2, true},
-        {"upgrade_file_rewritten", old, rewritten, v2, true},
-        {"upgrade_version_changed", old, newer, v2, true},
-        {"upgrade_file_missing_meanwhile", old, gone, v2, false},
-        // Already at the drive's version (an installer run again by hand meanwhile).
-        {"upgrade_version_reached", newer, newer, v2, true},
+        {"fresh_nothing_yet", nothing, nothing, false},
+        {"fresh_stored", nothing, old, true},
+        {"upgrade_unchanged", old, old, false},
+        {"upgrade_value_changed", old, otherValue, true},
+        {"upgrade_file_rewritten", old, rewritten, true},
+        {"upgrade_file_of_another_size", old, resized, true},
+        {"upgrade_file_missing_meanwhile", old, gone, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.stored, IsStoredByInstallation(c.before, c.now, c.drive)) << c.name;
+        EXPECT_EQ(c.stored, IsStoredByInstallation(c.before, c.now)) << c.name;
     }
 }
 
