@@ -42,7 +42,15 @@ void LaunchOrInstall(int showCommand)
 {
     InstalledApp app;
     const bool installed = app.IsInstalled();
-    if (installed && !IsUpgradeDue(app.GetAppPath())) {
+    const bool upgrade = installed && IsUpgradeDue(app.GetAppPath());
+    // An installer meets the files of a running application in use: it asks for a restart, or
+    // leaves old and new files mixed. The application runs as on every start meanwhile.
+    if (upgrade && IsRunningInSession(app.GetAppPath())) {
+        WriteRunLine(L"start.exe: the installed application runs: the upgrade waits for a start at which it does not "
+                     L"run\n");
+        NoteRunOutcome(L"the upgrade waits: the application runs");
+        app.LaunchApp();
+    } else if (installed && !upgrade) {
         app.LaunchApp();
     } else {
         // An older application than the drive's is upgraded as it would be installed.

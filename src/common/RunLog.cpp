@@ -41,8 +41,9 @@ RunLog::~RunLog()
 
 DWORD RunLog::Add(const std::wstring& text)
 {
-    const SYSTEMTIME now = Now();
+    // Read under the lock: the two threads' lines stand in the order of their times.
     LogLock locked(lock);
+    const SYSTEMTIME now = Now();
     if (closed) {
         return 0;
     }

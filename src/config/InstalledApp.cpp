@@ -63,6 +63,39 @@ std::wstring With64BitFolders(const std::wstring& text)
 
 namespace {
 
+// The text with the 64-bit folders' variables replaced by the folders themselves where the
+// variables are not defined: Windows Vista x64 has no %ProgramW6432% nor %CommonProgramW6432%,
+// and the 64-bit registry view names the folders there.
+std::wstring WithDefined64BitFolders(const std::wstring& text)
+{
+    static const struct {
+        const wchar_t* variable;
+        const wchar_t* registryValue;
+    } folders[] = {
+        {L"ProgramW6432", L"ProgramFilesDir"},
+        {L"CommonProgramW6432", L"CommonFilesDir"},
+    };
+    std::wstring result = text;
+    for (const auto& folder : folders) {
+        const std::wstring name = L"%" + std::wstring(folder.variable) + L"%";
+        const std::size_t at = result.find(name);
+        if (at == std::wstring::npos || GetEnvironmentVariableW(folder.variable, nullptr, 0) != 0) {
+            continue;
+        }
+        wchar_t value[MAX_PATH + 1] = {};
+        DWORD type = REG_NONE;
+        ReadRegistryString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", folder.registryValue,
+                           L"", value, MAX_PATH * sizeof(wchar_t), &type, KEY_WOW64_64KEY);
+        if (type == REG_SZ && value[0] != L'\0') {
+            for (std::size_t found = at; found != std::wstring::npos; found = result.find(name, found)) {
+                result.replace(found, name.size(), value);
+                found += wcslen(value);
+            }
+        }
+    }
+    return result;
+}
+
 // One view's path: expanded, and empty with *stalePath set when its file is missing.
 std::wstring PathInView(REGSAM view, std::wstring* stalePath, AppPathFacts* facts)
 {
@@ -79,9 +112,8 @@ std::wstring PathInView(REGSAM view, std::wstring* stalePath, AppPathFacts* fact
         // Installers write "%ProgramFiles%\..." this way. A 64-bit installer means the 64-bit
         // folders, which a 32-bit process's variables name otherwise.
         const std::wstring text =
-            view == KEY_WOW64_64KEY && sizeof(void*) == 4 && GetEnvironmentVariableW(L"ProgramW6432", nullptr, 0) != 0
-                ? With64BitFolders(stored)
-                : std::wstring(stored);
+            view == KEY_WOW64_64KEY && sizeof(void*) == 4 ? WithDefined64BitFolders(With64BitFolders(stored))
+                                                          : std::wstring(stored);
         // The expanded path keeps the limit.
         wchar_t expanded[MAX_PATH + 1] = {};
         const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH + 1);

@@ -10,6 +10,7 @@
 
 decltype(&::AssignProcessToJobObject) AssignProcessForInstallation = ::AssignProcessToJobObject;
 decltype(&::OpenProcess) OpenProcessForInstallation = ::OpenProcess;
+const wchar_t* InstallerServiceMutexName = L"Global\\_MSIExecute";
 
 namespace {
 
@@ -76,7 +77,7 @@ WorkSample JobWork(HANDLE job)
     JOBOBJECT_BASIC_AND_IO_ACCOUNTING_INFORMATION accounting = {};
     if (job != nullptr && QueryInformationJobObject(job, JobObjectBasicAndIoAccountingInformation, &accounting,
                                                     sizeof(accounting), nullptr)) {
-        work.processorTime = static_cast<ULONGLONG>(accounting.BasicInfo.TotalUserTime.QuadPart) +
+        work.jobProcessorTime = static_cast<ULONGLONG>(accounting.BasicInfo.TotalUserTime.QuadPart) +
                              static_cast<ULONGLONG>(accounting.BasicInfo.TotalKernelTime.QuadPart);
         work.transferred = accounting.IoInfo.ReadTransferCount + accounting.IoInfo.WriteTransferCount;
     }
@@ -101,6 +102,46 @@ std::vector<DWORD> WindowOwners()
     return owners;
 }
 
+// Whether the Windows Installer service runs the execute phase of an installation: it holds this
+// mutex for that whole time, in the service's session, where the installation's processes in
+// the user's session wait for it without using the processor.
+bool InstallerServiceBusy()
+{
+    UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, InstallerServiceMutexName));
+    return static_cast<bool>(mutex);
+}
+
+std::wstring EnvironmentFolder(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(name, folder, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+// The folders where an application's folder would be every program's.
+std::vector<std::wstring> SharedFolders()
+{
+    std::vector<std::wstring> folders;
+    const std::wstring windows = EnvironmentFolder(L"SystemRoot");
+    if (!windows.empty()) {
+        folders.push_back(windows);
+        folders.push_back(windows + L"\\SysWOW64");
+    }
+    wchar_t system[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH) {
+        folders.push_back(system);
+    }
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"CommonProgramFiles",
+                                L"CommonProgramFiles(x86)", L"CommonProgramW6432"}) {
+        const std::wstring folder = EnvironmentFolder(name);
+        if (!folder.empty()) {
+            folders.push_back(folder);
+        }
+    }
+    return folders;
+}
+
 bool Contains(const std::vector<DWORD>& ids, DWORD id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -109,7 +150,8 @@ bool Contains(const std::vector<DWORD>& ids, DWORD id)
 } // namespace
 
 InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, InstallationBounds bounds)
-    : applicationPath(std::move(applicationPath)), bounds(bounds), job(CreateJobObjectW(nullptr, nullptr)),
+    : applicationPath(std::move(applicationPath)), bounds(bounds), sharedFolders(SharedFolders()),
+      job(CreateJobObjectW(nullptr, nullptr)),
       port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1))
 {
     if (!job || !port) {
@@ -202,12 +244,11 @@ void InstallationJob::TakeDescendants(const std::vector<ProcessEntry>& snapshot,
 
 bool InstallationJob::TakeChild(const ProcessEntry& child, const HeldProcess& parent, ULONGLONG snapshotTime)
 {
-    UniqueKernelHandle full(job ? OpenProcessForInstallation(FollowingAccess() | PROCESS_SET_QUOTA | PROCESS_TERMINATE,
-                                                             FALSE, child.id)
-                                : nullptr);
-    UniqueKernelHandle limited(full ? nullptr : OpenProcessForInstallation(FollowingAccess(), FALSE, child.id));
-    const HANDLE opened = full ? full.get() : limited.get();
-    if (opened == nullptr) {
+    // Followed by its handle alone, never put into the job: it left the job, or was never in it,
+    // to run a job of its own (which before Windows 8 a process in this one could not), or it is
+    // the application's, whose own children may need jobs of their own for its whole life.
+    UniqueKernelHandle opened(OpenProcessForInstallation(FollowingAccess(), FALSE, child.id));
+    if (!opened) {
         const DWORD error = GetLastError();
         // A process that no longer exists has no id to open; one that refuses still runs.
         if (error != ERROR_INVALID_PARAMETER && !Contains(unfollowable, child.id)) {
@@ -217,22 +258,11 @@ bool InstallationJob::TakeChild(const ProcessEntry& child, const HeldProcess& pa
         }
         return false;
     }
-    const ProcessTimes times = TimesOf(opened);
+    const ProcessTimes times = TimesOf(opened.get());
     if (!IsChildByTime(times.created, parent.times.created, parent.times.exited, snapshotTime)) {
         return false;
     }
-    // A child that broke away, or that its parent's job took: into this job where it can go.
-    if (full) {
-        AssignProcessForInstallation(job.get(), full.get());
-        HANDLE duplicate = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), full.get(), GetCurrentProcess(), &duplicate, FollowingAccess(), FALSE,
-                            0)) {
-            limited.reset(duplicate);
-        } else {
-            limited = std::move(full);
-        }
-    }
-    held.push_back({child.id, times, std::move(limited)});
+    held.push_back({child.id, times, std::move(opened)});
     return true;
 }
 
@@ -274,8 +304,9 @@ InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
     // Listed but not held (it refused to be opened), or counted but not listed: unknown, holding.
     facts.unlistedProcesses = counted > listedHeld ? counted - listedHeld : 0;
     facts.applicationPath = LongPath(applicationPath());
+    facts.sharedFolders = sharedFolders;
     facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
-    if (facts.firstProcessEnded && facts.applicationPath.empty()) {
+    if (facts.firstProcessEnded) {
         const std::vector<DWORD> owners = WindowOwners();
         for (std::size_t i = 0; i < runningIds.size(); ++i) {
             facts.processes[i].visibleWindow = Contains(owners, runningIds[i]);
@@ -284,7 +315,8 @@ InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
     return facts;
 }
 
-// Processor time and input/output of the processes that hold the wait, and their number.
+// Processor time and input/output of the processes that hold the wait, their number, and
+// whether the Windows Installer service works for them.
 WorkSample InstallationJob::WorkOfHolding(const InstallationFacts& facts) const
 {
     std::vector<HANDLE> handles;
@@ -292,19 +324,22 @@ WorkSample InstallationJob::WorkOfHolding(const InstallationFacts& facts) const
     for (std::size_t i = 0; i < runningIds.size(); ++i) {
         const HeldProcess* process = Held(runningIds[i]);
         if (process != nullptr && process->handle &&
-            !IsApplicationProgram(facts.processes[i].image, facts.applicationPath)) {
+            !IsApplicationProgram(facts.processes[i].image, facts.applicationPath, facts.sharedFolders)) {
             handles.push_back(process->handle.get());
             ids.push_back(runningIds[i]);
         }
     }
+    WorkSample work;
     // Where the job counts processes that it does not list, its own totals tell of them.
-    WorkSample work = facts.unlistedProcesses != 0 ? JobWork(job.get()) : WorkSample();
-    work.processes = HoldingProcesses(facts);
-    const std::vector<ULONGLONG> threadsTime = ThreadsProcessorTime(ids);
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        work.processorTime += threadsTime[i];
-        work.transferred += BytesTransferred(handles[i]);
+    if (facts.unlistedProcesses != 0) {
+        work = JobWork(job.get());
     }
+    work.processes = HoldingProcesses(facts);
+    work.threads = ThreadsOf(ids);
+    for (HANDLE handle : handles) {
+        work.transferred += BytesTransferred(handle);
+    }
+    work.installerServiceBusy = work.processes != 0 && InstallerServiceBusy();
     return work;
 }
 
@@ -355,7 +390,7 @@ InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess)
         if (judged == InstallationState::GivenUp) {
             std::wstring programs;
             for (const InstallationProcess& process : facts.processes) {
-                if (!IsApplicationProgram(process.image, facts.applicationPath)) {
+                if (!IsApplicationProgram(process.image, facts.applicationPath, facts.sharedFolders)) {
                     programs += (programs.empty() ? L"" : L", ") + (process.image.empty() ? L"?" : process.image);
                 }
             }

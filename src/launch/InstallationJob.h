@@ -36,8 +36,9 @@ public:
     static const DWORD FAILED_IDLE_MS = 600000;
 
     // applicationPath gives the installed application's path as it is stored now, when its file
-    // exists (empty otherwise): a process of that program, or of a program in its folder, does
-    // not hold the wait. Tests shorten the bounds.
+    // exists and the installation has stored it (empty otherwise; in an upgrade, until the
+    // installation has changed it): a process of that program, or of a program in its folder,
+    // does not hold the wait. Tests shorten the bounds.
     explicit InstallationJob(std::function<std::wstring()> applicationPath,
                              InstallationBounds bounds = {LEFT_RUNNING_IDLE_MS, FAILED_IDLE_MS});
 
@@ -68,6 +69,7 @@ private:
 
     std::function<std::wstring()> applicationPath;
     InstallationBounds bounds;
+    std::vector<std::wstring> sharedFolders;
     UniqueKernelHandle job;
     UniqueKernelHandle port;
     std::vector<HeldProcess> held;
@@ -82,3 +84,5 @@ private:
 // Windows does for an elevated process or one in a job of its own, which Wine cannot.
 extern decltype(&::AssignProcessToJobObject) AssignProcessForInstallation;
 extern decltype(&::OpenProcess) OpenProcessForInstallation;
+// The mutex that the Windows Installer service holds while it installs; tests name one of their own.
+extern const wchar_t* InstallerServiceMutexName;

@@ -3,6 +3,7 @@
 #include "common/ProgramFolder.h"
 #include "common/RunLine.h"
 #include "common/WaitCursor.h"
+#include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
 #include "config/LauncherConfig.h"
 #include "launch/FilePath.h"
@@ -18,6 +19,28 @@
 #ifndef ERROR_ELEVATION_REQUIRED
 #define ERROR_ELEVATION_REQUIRED 740L
 #endif
+
+namespace {
+
+StoredApplication LookAtStoredApplication()
+{
+    StoredApplication application;
+    AppPathFacts facts;
+    application.path = LookUpAppPath(nullptr, &facts);
+    application.stored = facts.stored;
+    // The directory entry alone: the file itself is not opened.
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle found(application.path.empty() ? INVALID_HANDLE_VALUE
+                                                    : FindFirstFileW(application.path.c_str(), &entry));
+    if (found) {
+        application.lastWrite =
+            (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+        application.size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    }
+    return application;
+}
+
+} // namespace
 
 InstallerRun InstallerCommand::Run()
 {
@@ -53,7 +76,13 @@ InstallerRun InstallerCommand::Run()
     const std::wstring parameters = config.GetCmdParam();
     WriteRunLine(InstallerCommandLine(installer.GetPath(), parameters));
 
-    InstallationJob job([] { return LookUpAppPath(); });
+    // In an upgrade the old application is stored before anything runs: the installation is
+    // judged as one that has stored nothing until it has changed what is stored.
+    const StoredApplication before = LookAtStoredApplication();
+    InstallationJob job([before] {
+        const StoredApplication now = LookAtStoredApplication();
+        return IsStoredByInstallation(before, now) ? now.path : std::wstring();
+    });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);

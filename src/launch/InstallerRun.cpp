@@ -39,7 +39,19 @@ std::wstring LeftRunningDebugLine(DWORD count)
            (count == 1 ? L" process" : L" processes") + L" that the installation left running\n";
 }
 
-bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath)
+bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now)
+{
+    if (now.path.empty()) {
+        return false;
+    }
+    if (before.path.empty()) {
+        return true;
+    }
+    return now.stored != before.stored || now.lastWrite != before.lastWrite || now.size != before.size;
+}
+
+bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,
+                          const std::vector<std::wstring>& sharedFolders)
 {
     if (applicationPath.empty() || image.empty()) {
         return false;
@@ -52,6 +64,15 @@ bool IsApplicationProgram(const std::wstring& image, const std::wstring& applica
     if (lastSeparator == std::wstring::npos || lastSeparator <= 2) {
         return false;
     }
+    const std::wstring folder = applicationPath.substr(0, lastSeparator);
+    for (std::wstring shared : sharedFolders) {
+        while (!shared.empty() && IsPathSeparator(shared.back())) {
+            shared.pop_back();
+        }
+        if (IsSameFileName(shared, folder)) {
+            return false;
+        }
+    }
     const std::size_t folderLength = lastSeparator + 1;
     return image.size() > folderLength &&
            IsSameFileName(image.substr(0, folderLength - 1), applicationPath.substr(0, folderLength - 1)) &&
@@ -62,11 +83,27 @@ DWORD HoldingProcesses(const InstallationFacts& facts)
 {
     DWORD holding = facts.unlistedProcesses;
     for (const InstallationProcess& process : facts.processes) {
-        if (process.running && !IsApplicationProgram(process.image, facts.applicationPath)) {
+        if (process.running && !IsApplicationProgram(process.image, facts.applicationPath, facts.sharedFolders)) {
             ++holding;
         }
     }
     return holding;
+}
+
+ULONGLONG ProcessorTimeUsed(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after)
+{
+    ULONGLONG used = 0;
+    for (const ThreadTime& thread : after) {
+        const auto seen = std::find_if(before.begin(), before.end(), [&thread](const ThreadTime& earlier) {
+            return earlier.id == thread.id && earlier.created == thread.created;
+        });
+        if (seen == before.end()) {
+            used += thread.used;
+        } else if (thread.used > seen->used) {
+            used += thread.used - seen->used;
+        }
+    }
+    return used;
 }
 
 bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs)
@@ -75,9 +112,13 @@ bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedM
     // 4 % of a processor on a program that polls a file twenty times a second.
     const ULONGLONG busyTime = static_cast<ULONGLONG>(elapsedMs) * 10000 / 10;
     const ULONGLONG busyBytes = 64 * 1024;
-    return after.processes != before.processes || after.processorTime < before.processorTime ||
-           after.processorTime - before.processorTime > busyTime || after.transferred < before.transferred ||
-           after.transferred - before.transferred >= busyBytes;
+    // The job's total and the bytes fall only when a process leaves, which counts already.
+    const ULONGLONG used = ProcessorTimeUsed(before.threads, after.threads) +
+                           (after.jobProcessorTime > before.jobProcessorTime
+                                ? after.jobProcessorTime - before.jobProcessorTime
+                                : 0);
+    return after.processes != before.processes || after.installerServiceBusy || used > busyTime ||
+           (after.transferred > before.transferred && after.transferred - before.transferred >= busyBytes);
 }
 
 IdleState IdleStateOf(const InstallationFacts& facts)
@@ -85,14 +126,17 @@ IdleState IdleStateOf(const InstallationFacts& facts)
     if (!facts.firstProcessEnded) {
         return IdleState::None;
     }
-    if (!facts.applicationPath.empty()) {
-        return IdleState::Stored;
+    // The application's own window (an installer may start it) is no part of the installation.
+    const bool windowShown = std::any_of(facts.processes.begin(), facts.processes.end(),
+                                         [&facts](const InstallationProcess& process) {
+                                             return process.running && process.visibleWindow &&
+                                                    !IsApplicationProgram(process.image, facts.applicationPath,
+                                                                          facts.sharedFolders);
+                                         });
+    if (windowShown) {
+        return IdleState::None;
     }
-    const bool windowLeft = std::any_of(facts.processes.begin(), facts.processes.end(),
-                                        [](const InstallationProcess& process) {
-                                            return process.running && process.visibleWindow;
-                                        });
-    return windowLeft ? IdleState::None : IdleState::NotStored;
+    return facts.applicationPath.empty() ? IdleState::NotStored : IdleState::Stored;
 }
 
 InstallationState JudgeInstallation(const InstallationFacts& facts, const InstallationBounds& bounds)

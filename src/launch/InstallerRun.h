@@ -44,6 +44,24 @@ std::wstring InstallerDebugLine(const InstallerRun& run);
 // that the installation left running.
 std::wstring LeftRunningDebugLine(DWORD count);
 
+// The installed application at one look: what is stored, and its file's directory entry. Its
+// version is not read while the installer runs: reading it opens the file that the installer
+// may be replacing just then, which would fail the installer's copy; a new version's file has
+// another last-write time or size.
+struct StoredApplication {
+    // The registry's value as stored, and the path it gives when its file exists (else empty).
+    std::wstring stored;
+    std::wstring path;
+    ULONGLONG lastWrite = 0;
+    ULONGLONG size = 0;
+};
+
+// Whether the installation has stored the application, judged on what was stored before the
+// installer ran and what is stored now. Where nothing was installed before, once a path is
+// stored. In an upgrade the old application is there from the start: only once the stored
+// value, or the file's last-write time or size, has changed.
+bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
+
 // A process of the installation as the launcher sees it while waiting: one of the job's, or
 // one that it follows by a handle of its own.
 struct InstallationProcess {
@@ -62,7 +80,11 @@ struct InstallationFacts {
     // The processes that the job lists and those followed outside it.
     std::vector<InstallationProcess> processes;
     // The installed application as stored now, when it names a file that exists; else empty.
+    // In an upgrade, empty until the installation has changed it.
     std::wstring applicationPath;
+    // Folders that many programs share (the Windows folder, the system folders, the Program
+    // Files folders): an application stored there exempts its own program alone.
+    std::vector<std::wstring> sharedFolders;
     // The process that the launcher started has ended.
     bool firstProcessEnded = false;
     // How long the installation has done nothing (no processor time, no input or output, no
@@ -78,23 +100,43 @@ struct InstallationBounds {
     DWORD failedIdleMs;
 };
 
+// A thread of a process that holds the wait, at one look: its id with its creation time (ids are
+// used again), and the processor time it has used so far, in 100-nanosecond units.
+struct ThreadTime {
+    DWORD id;
+    ULONGLONG created;
+    ULONGLONG used;
+};
+
 // What the processes that hold the wait have done so far, at one look.
 struct WorkSample {
-    // Processor time, in 100-nanosecond units.
-    ULONGLONG processorTime = 0;
+    // The threads of the processes that hold the wait and that the launcher can read.
+    std::vector<ThreadTime> threads;
+    // The job's own processor time, in 100-nanosecond units, where it counts processes that it
+    // does not list.
+    ULONGLONG jobProcessorTime = 0;
     // Bytes read and written.
     ULONGLONG transferred = 0;
     DWORD processes = 0;
+    // The Windows Installer service runs an installation (its execute phase), for a process of
+    // this installation that is still held.
+    bool installerServiceBusy = false;
 };
 
+// The processor time used between two looks, thread by thread: a thread seen in both adds what
+// it used in between, a new thread all that it has, and a thread that ended nothing (it takes
+// its time with it, which is no work).
+ULONGLONG ProcessorTimeUsed(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after);
+
 // Whether the installation worked between two looks elapsedMs apart: a process came or went,
-// the processes used more than a tenth of a processor, or moved more than a few blocks of data.
-// An agent that wakes on a timer, or polls a file, does not count: were it to, it would hold the
-// splash for as long as it runs.
+// the Windows Installer service installs, the processes used more than a tenth of a processor,
+// or moved more than a few blocks of data. An agent that wakes on a timer, or polls a file, does
+// not count: were it to, it would hold the splash for as long as it runs.
 bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs);
 
 enum class IdleState {
-    // The first process runs, or a window is left that the user may be at work in.
+    // The first process runs, or a window is shown that the user may be at work in (a question,
+    // a licence page), whatever is stored.
     None,
     Stored,
     NotStored,
@@ -124,8 +166,10 @@ InstallationState JudgeInstallation(const InstallationFacts& facts, const Instal
 DWORD HoldingProcesses(const InstallationFacts& facts);
 
 // A program in the application's folder or below it, the application included. An application
-// at the root of a drive has no folder of its own: only its own program counts.
-bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath);
+// at the root of a drive, or in one of the shared folders, has no folder of its own: only its
+// own program counts, not the system's programs beside it.
+bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,
+                          const std::vector<std::wstring>& sharedFolders = std::vector<std::wstring>());
 
 // A process in a snapshot of the system: its id and its parent's.
 struct ProcessEntry {

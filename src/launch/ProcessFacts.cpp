@@ -108,20 +108,19 @@ bool IsSameFileName(const std::wstring& a, const std::wstring& b)
     return upperA == upperB;
 }
 
-std::vector<ULONGLONG> ThreadsProcessorTime(const std::vector<DWORD>& processIds)
+std::vector<ThreadTime> ThreadsOf(const std::vector<DWORD>& processIds)
 {
-    std::vector<ULONGLONG> times(processIds.size(), 0);
+    std::vector<ThreadTime> threads;
     const HANDLE opened = processIds.empty() ? INVALID_HANDLE_VALUE : CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (opened == INVALID_HANDLE_VALUE) {
-        return times;
+        return threads;
     }
     UniqueFileHandle snapshot(opened);
     const DWORD access = ImageNameQuery() != nullptr ? THREAD_QUERY_LIMITED : THREAD_QUERY_INFORMATION;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        const auto owner = std::find(processIds.begin(), processIds.end(), entry.th32OwnerProcessID);
-        if (owner == processIds.end()) {
+        if (std::find(processIds.begin(), processIds.end(), entry.th32OwnerProcessID) == processIds.end()) {
             continue;
         }
         UniqueKernelHandle thread(OpenThread(access, FALSE, entry.th32ThreadID));
@@ -130,8 +129,8 @@ std::vector<ULONGLONG> ThreadsProcessorTime(const std::vector<DWORD>& processIds
         FILETIME kernel = {};
         FILETIME user = {};
         if (thread && GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) {
-            times[static_cast<std::size_t>(owner - processIds.begin())] += Ticks(kernel) + Ticks(user);
+            threads.push_back({entry.th32ThreadID, Ticks(created), Ticks(kernel) + Ticks(user)});
         }
     }
-    return times;
+    return threads;
 }

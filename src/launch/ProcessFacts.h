@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/InstallerRun.h"
+
 #include <windows.h>
 
 #include <string>
@@ -25,12 +27,11 @@ ProcessTimes TimesOf(HANDLE process);
 // Bytes read and written by the process so far.
 ULONGLONG BytesTransferred(HANDLE process);
 
-// The processor time (100-nanosecond units) of the running threads of each of these processes.
+// The running threads of these processes, each with the processor time it has used so far.
 // Read thread by thread: Wine's GetProcessTimes of another process counts something else (it
 // stays put natively and grows while the process waits where Wine is emulated), its
-// GetThreadTimes is right, and on Windows both are. A thread that ends takes its time with it,
-// which shows as a change all the same.
-std::vector<ULONGLONG> ThreadsProcessorTime(const std::vector<DWORD>& processIds);
+// GetThreadTimes is right, and on Windows both are.
+std::vector<ThreadTime> ThreadsOf(const std::vector<DWORD>& processIds);
 
 // The long form of a path, as a process's image name gives it; the path itself when the file
 // cannot be found.

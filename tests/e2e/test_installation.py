@@ -241,6 +241,51 @@ class Installation(BedTest):
                 self.assertIn("start.exe: upgraded: the installed application is now version 2.0.0.0", lines)
                 self.assert_no_box(500)
 
+    def test_a_question_of_the_upgrade_holds_the_splash_past_the_minute_until_answered(self):
+        # The starter ends at once; the real installer asks the owner to close the camera software
+        # before it puts the new version in place. The old application is stored all along.
+        self.upgrade_config()
+        self.bed.standin(APP, build="standin-v1.exe")
+        self.bed.set_app_path(APP)
+        self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
+        self.bed.standin("E:\\setup.exe", start="E:\\real.exe")
+        self.bed.standin("E:\\real.exe", msgbox="Close the camera software first", start="E:\\copy.exe")
+        self.bed.standin("E:\\copy.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
+        launcher = self.bed.launch()
+        self.assertEqual(0, self.bed.probe("msgbox", 60000, "keep")["_rc"], "the question shows")
+        # Past the minute that what is left idle holds the wait for.
+        time.sleep(65)
+        self.assertIsNone(launcher.poll(), "the launcher waits while the question shows")
+        self.assertEqual([], self.bed.runs(APP), "no application meanwhile")
+        self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"], "answered")
+        self.assertEqual(0, self.finish(launcher, 120))
+        runs = self.assert_runs(APP, 1)
+        self.assertEqual("2.0.0.0", runs[0].get("version"), "the new version is started, once")
+        self.assert_no_box(500)
+
+    def test_no_upgrade_while_the_application_runs_and_the_next_start_upgrades(self):
+        self.upgrade_config()
+        self.bed.standin(APP, build="standin-v1.exe", hold=self.bed.hold_path())
+        self.bed.set_app_path(APP)
+        self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
+        self.bed.standin("E:\\setup.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
+        running = self.bed.launch(program=APP)
+        self.assertTrue(self.bed.wait_until(lambda: self.bed.runs(APP), 60), "the application runs")
+        self.assertEqual(0, self.finish(self.bed.launch(), 60))
+        runs = self.assert_runs(APP, 2)
+        self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"), "started with the drive: " + runs[1]["cmdline"])
+        self.assertEqual([], self.bed.runs("E:\\setup.exe"), "no installer under the running application")
+        self.assertIn("start.exe: the installed application runs: the upgrade waits for a start at which it does "
+                      "not run", self.bed.log_lines(self.bed.logs()[-1]))
+        self.bed.release_file().write_text("")
+        self.assertEqual(0, self.finish(running, 60))
+        # The copy that the launcher started saw the same release; the release file stays, so
+        # that the upgraded application ends at once too.
+        time.sleep(5)
+        self.assertEqual(0, self.finish(self.bed.launch(), 120))
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the next start upgrades")
+        self.assertEqual("2.0.0.0", self.assert_runs(APP, 3)[2].get("version"))
+
     def test_an_application_not_older_than_the_drives_is_started_at_once(self):
         cases = [
             # name, the installed application's build, the decision's line

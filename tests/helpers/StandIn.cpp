@@ -11,6 +11,9 @@
 //   store=PATH   write PATH as the installed application's registry value
 //   storeexpand=TEXT  write TEXT as that value, of the expandable type (REG_EXPAND_SZ)
 //   hold=FILE    wait until FILE exists (at most two minutes)
+//   ticks=MS     while it holds, start a short worker thread every MS, as an agent on a timer
+//   mutex=NAME   create the named mutex first thing and own it until the end, as the Windows
+//                Installer service owns its mutex while it installs
 //   exit=N       end with exit code N
 //   crash=1      end by an access violation
 //   sleep=MS     take that long, as a real installer would
@@ -218,13 +221,28 @@ void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 
 // Waits for the file's folder to change rather than polling it, so that the held program is as
 // idle as an agent that waits for good: a waiting launcher measures its processor time. A look
 // every ten seconds all the same, should a change go unnoticed.
-void HoldUntilReleased(const std::wstring& file)
+DWORD WINAPI ShortWork(LPVOID)
+{
+    for (const DWORD started = GetTickCount(); GetTickCount() - started < 20;) {
+    }
+    // Alive for a while, so that the launcher's looks see it and then see it gone.
+    Sleep(400);
+    return 0;
+}
+
+void HoldUntilReleased(const std::wstring& file, DWORD ticksMs)
 {
     const std::wstring folder = file.substr(0, file.find_last_of(L"\\/"));
     const HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     const DWORD started = GetTickCount();
     while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - started < 120000) {
-        if (change == INVALID_HANDLE_VALUE) {
+        if (ticksMs != 0) {
+            Sleep(ticksMs);
+            const HANDLE worker = CreateThread(nullptr, 0, ShortWork, nullptr, 0, nullptr);
+            if (worker != nullptr) {
+                CloseHandle(worker);
+            }
+        } else if (change == INVALID_HANDLE_VALUE) {
             Sleep(500);
         } else if (WaitForSingleObject(change, 10000) == WAIT_OBJECT_0) {
             FindNextChangeNotification(change);
@@ -254,6 +272,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring self = ModulePath();
     Record(self);
 
+    const std::wstring mutex = Setting(self, L"mutex");
+    if (!mutex.empty()) {
+        CreateMutexW(nullptr, TRUE, mutex.c_str());
+    }
     const std::wstring spawn = Setting(self, L"spawn");
     if (!spawn.empty()) {
         StartProgram(spawn);
@@ -270,7 +292,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     const std::wstring hold = Setting(self, L"hold");
     if (!hold.empty()) {
-        HoldUntilReleased(hold);
+        HoldUntilReleased(hold, static_cast<DWORD>(_wtoi(Setting(self, L"ticks").c_str())));
     }
     Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));
     const std::wstring load = Setting(self, L"load");

@@ -114,6 +114,9 @@ TEST_F(InstallationWaitTest, WhatTheInstallationLeavesRunningIdleElsewhereHoldsT
         {"shell_agent_started_after_storing", true, "start", 0},
         // The bound counts from the installer's end: a long installation is waited for whole.
         {"installer_longer_than_the_bound", false, "spawn", 3000},
+        // An agent started at once, the application stored a quarter of a second later.
+        {"agent_started_at_once", false, "spawn", 250},
+        {"shell_agent_started_at_once", true, "spawn", 250},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -257,6 +260,129 @@ TEST_F(InstallationWaitTest, WhatIsLeftHoldsTheWaitWhileItWorksAndUntilIdleForIt
         EXPECT_EQ(1u, report.leftRunning) << refused;
         EXPECT_TRUE(StillRuns(agent)) << refused;
         Release();
+    }
+}
+
+// An agent whose timer starts a short worker thread every few seconds: each worker ends and takes
+// its time with it, which is no work; the agent is cut after the bound.
+TEST_F(InstallationWaitTest, AnAgentWithShortWorkerThreadsIsCutAfterTheBound)
+{
+    const DWORD bound = 2500;
+    const StandInProgram app(appFolder, L"app.exe");
+    const StandInProgram agent(drive, L"agent.exe", Holding() + "ticks=600\r\n");
+    const StandInProgram setup(drive, L"setup.exe", "spawn=" + Narrow(agent.Path()) + "\r\nstore=" + Narrow(app.Path()) + "\r\n");
+    const DWORD took = Install(setup, false, bound);
+    EXPECT_GE(took, bound);
+    EXPECT_LT(took, bound + 30000);
+    EXPECT_EQ(1u, report.leftRunning);
+    EXPECT_TRUE(StillRuns(agent));
+}
+
+// A Windows Installer client waits without using the processor while the service installs; the
+// service's mutex (a mutex of the test's own name here) holds the wait while it exists.
+TEST_F(InstallationWaitTest, TheInstallerServicesMutexHoldsTheWaitWhileItExists)
+{
+    const std::wstring name = L"TolvaTestMsiExecute" + std::to_wstring(GetCurrentProcessId());
+    const SeamReplaced<const wchar_t*> mutexName(InstallerServiceMutexName, name.c_str());
+    const DWORD bound = 1500;
+    const DWORD serviceMs = 5000;
+    const StandInProgram app(appFolder, L"app.exe");
+    // The service, outside the installation, owns the mutex for a while.
+    const StandInProgram service(release, L"service.exe", "mutex=" + Narrow(name) + "\r\nsleep=" +
+                                                              std::to_string(serviceMs) + "\r\n");
+    const StandInProgram client(drive, L"msiexec.exe", Holding());
+    const StandInProgram setup(drive, L"setup.exe", "spawn=" + Narrow(client.Path()) + "\r\nstore=" + Narrow(app.Path()) + "\r\n");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    std::wstring commandLine = L"\"" + service.Path() + L"\"";
+    ASSERT_TRUE(CreateProcessW(service.Path().c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+    UniqueKernelHandle serviceProcess(started.hProcess);
+    UniqueKernelHandle serviceThread(started.hThread);
+    // The mutex exists before the installer starts.
+    for (int i = 0; i < 200; ++i) {
+        UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        if (mutex) {
+            break;
+        }
+        Sleep(50);
+    }
+    const DWORD took = Install(setup, false, bound);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(serviceProcess.get(), 0)) << "held until the mutex was gone";
+    EXPECT_GE(took, bound + 2000) << "and then for the bound";
+    EXPECT_EQ(1u, report.leftRunning);
+    EXPECT_TRUE(StillRuns(client));
+}
+
+// Answers the stand-in's question after the delay given, as the owner would.
+DWORD WINAPI AnswerTheQuestion(LPVOID delay)
+{
+    Sleep(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(delay)));
+    for (int i = 0; i < 600; ++i) {
+        if (const HWND box = FindWindowW(nullptr, L"Stand-in")) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
+// The old application is there before the upgrade's installer runs: a question that the real
+// installer asks once its starter has ended holds the wait past the bound until it is answered.
+TEST_F(InstallationWaitTest, AQuestionInAnUpgradeHoldsTheWaitUntilAnswered)
+{
+    const DWORD bound = 1500;
+    const DWORD answeredAfterMs = 5000;
+    const StandInProgram app(appFolder, L"app.exe");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                             &key, nullptr));
+    RegSetValueExW(key, APP_REGISTRY_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(app.Path().c_str()),
+                   static_cast<DWORD>((app.Path().size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    const StandInProgram real(drive, L"real.exe", "msgbox=Close the camera software first\r\n");
+    const StandInProgram starter(drive, L"starter.exe", "spawn=" + Narrow(real.Path()) + "\r\n");
+    const HANDLE answering = CreateThread(nullptr, 0, AnswerTheQuestion,
+                                          reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(answeredAfterMs)), 0, nullptr);
+    ASSERT_NE(nullptr, answering);
+    UniqueKernelHandle answerer(answering);
+    const DWORD took = Install(starter, true, bound);
+    EXPECT_GE(took, answeredAfterMs) << "held while the question shows";
+    EXPECT_LT(took, answeredAfterMs + 30000) << "and released once answered";
+    EXPECT_EQ(0u, report.leftRunning);
+    WaitForSingleObject(answerer.get(), 70000);
+}
+
+// A program that broke away from the job to run a job of its own is followed by its handle and
+// never put back into the job: its own assignment succeeds on a Windows that nests jobs, and on
+// one that does not; only the installer is put into the job.
+DWORD assignments = 0;
+BOOL WINAPI CountedAssignment(HANDLE job, HANDLE process)
+{
+    ++assignments;
+    return AssignProcessToJobObject(job, process);
+}
+
+TEST_F(InstallationWaitTest, WhatLeftTheJobIsNeverPutBackIntoIt)
+{
+    for (bool throughShell : {false, true}) {
+        SetUp();
+        assignments = 0;
+        const SeamReplaced<decltype(AssignProcessForInstallation)> assign(AssignProcessForInstallation,
+                                                                          CountedAssignment);
+        const std::wstring n = throughShell ? L"shell" : L"";
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        const StandInProgram step(drive, L"step" + n + L".exe", "sleep=1500\r\n");
+        const StandInProgram real(drive, L"real" + n + L".exe",
+                                  "sleep=500\r\njobstart=" + Narrow(step.Path()) + "\r\nsleep=2000\r\nstore=" +
+                                      Narrow(app.Path()) + "\r\n");
+        const StandInProgram starter(drive, L"starter" + n + L".exe", "breakaway=" + Narrow(real.Path()) + "\r\n");
+        EXPECT_GE(Install(starter, throughShell, 60000), 2000u) << throughShell << ": until the real installer ended";
+        EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
+        EXPECT_EQ(1u, assignments) << throughShell << ": the installer alone";
+        EXPECT_EQ(1u, step.WaitForRuns(1).size()) << throughShell;
     }
 }
 

@@ -311,6 +311,10 @@ TEST(InstalledAppViews, The32BitViewComesFirstAndThe64BitViewIsReadWhereItHoldsN
     RemoveFromView(KEY_WOW64_64KEY);
     StoreInView(KEY_WOW64_64KEY, L"%ProgramFiles%\\Tolva View Test\\app.exe");
     EXPECT_EQ(installed + L"\\app.exe", LookUpAppPath());
+    // Windows Vista x64 defines no %ProgramW6432%: the 64-bit registry view names the folder.
+    SetEnvironmentVariableW(L"ProgramW6432", nullptr);
+    EXPECT_EQ(installed + L"\\app.exe", LookUpAppPath()) << "without %ProgramW6432%";
+    SetEnvironmentVariableW(L"ProgramW6432", programFiles);
     RemoveFromView(KEY_WOW64_64KEY);
 }
 

@@ -171,29 +171,167 @@ TEST(InstallerRun, WhatTheInstallationLeavesRunningHoldsTheWaitWhileIdleForItsBo
               LeftRunningDebugLine(2));
 }
 
+// One thread that has used that much, and the process's bytes and count.
+WorkSample Sample(ULONGLONG used, ULONGLONG transferred, DWORD processes, bool serviceBusy = false)
+{
+    WorkSample sample;
+    sample.threads = {{7, 1000, used}};
+    sample.transferred = transferred;
+    sample.processes = processes;
+    sample.installerServiceBusy = serviceBusy;
+    return sample;
+}
+
 // Over half a second: 50 ms of processor time is a tenth of one processor.
 TEST(InstallerRun, WorkIsMoreThanATenthOfAProcessorOrAFewBlocksOrAProcessComeOrGone)
 {
-    const WorkSample before{1000000, 1000000, 2};
+    const WorkSample before = Sample(1000000, 1000000, 2);
+    WorkSample jobBefore = Sample(1000000, 1000000, 2);
+    jobBefore.jobProcessorTime = 5000000;
+    WorkSample jobBusy = jobBefore;
+    jobBusy.jobProcessorTime += 500001;
+    WorkSample jobLess = jobBefore;
+    jobLess.jobProcessorTime -= 1;
     const struct {
         const char* name;
+        WorkSample before;
         WorkSample after;
         DWORD elapsedMs;
         bool work;
     } cases[] = {
-        {"nothing", {1000000, 1000000, 2}, 500, false},
-        {"a_timer_woke_it", {1000000 + 500000, 1000000, 2}, 500, false},
-        {"processor_used", {1000000 + 500001, 1000000, 2}, 500, true},
-        {"the_same_time_over_a_longer_pause", {1000000 + 500001, 1000000, 2}, 1000, false},
-        {"a_log_line_written", {1000000, 1000000 + 200, 2}, 500, false},
-        {"files_copied", {1000000, 1000000 + 65536, 2}, 500, true},
-        {"a_process_started", {1000000, 1000000, 3}, 500, true},
-        {"a_process_ended", {1000000, 1000000, 1}, 500, true},
-        // A thread that ended takes its time with it where only threads are counted.
-        {"time_counted_less", {999999, 1000000, 2}, 500, true},
+        {"nothing", before, Sample(1000000, 1000000, 2), 500, false},
+        {"a_timer_woke_it", before, Sample(1000000 + 500000, 1000000, 2), 500, false},
+        {"processor_used", before, Sample(1000000 + 500001, 1000000, 2), 500, true},
+        {"the_same_time_over_a_longer_pause", before, Sample(1000000 + 500001, 1000000, 2), 1000, false},
+        {"a_log_line_written", before, Sample(1000000, 1000000 + 200, 2), 500, false},
+        {"files_copied", before, Sample(1000000, 1000000 + 65536, 2), 500, true},
+        {"a_process_started", before, Sample(1000000, 1000000, 3), 500, true},
+        {"a_process_ended", before, Sample(1000000, 1000000, 1), 500, true},
+        // A thread that ended takes its time with it: no work by itself.
+        {"time_counted_less", before, Sample(999999, 1000000, 2), 500, false},
+        {"bytes_counted_less", before, Sample(1000000, 999999, 2), 500, false},
+        // The Windows Installer service installs in its own session for a waiting client.
+        {"the_installer_service_busy", before, Sample(1000000, 1000000, 2, true), 500, true},
+        {"the_jobs_own_time_used", jobBefore, jobBusy, 500, true},
+        {"the_jobs_own_time_counted_less", jobBefore, jobLess, 500, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.work, ShowsWork(before, c.after, c.elapsedMs)) << c.name;
+        EXPECT_EQ(c.work, ShowsWork(c.before, c.after, c.elapsedMs)) << c.name;
+    }
+}
+
+// Thread by thread: what a thread seen in both looks used in between, all that a new one has,
+// nothing for one that ended; an id used again by a new thread is a new thread.
+TEST(InstallerRun, ProcessorTimeUsedIsWhatGrewThreadByThread)
+{
+    const ThreadTime waiting{1, 100, 4000};
+    const ThreadTime worker{2, 200, 300000};
+    const struct {
+        const char* name;
+        std::vector<ThreadTime> before;
+        std::vector<ThreadTime> after;
+        ULONGLONG used;
+    } cases[] = {
+        {"nothing_done", {waiting}, {waiting}, 0},
+        {"a_thread_that_stays_used_some", {waiting}, {{1, 100, 4500}}, 500},
+        {"a_new_thread", {waiting}, {waiting, worker}, 300000},
+        {"a_thread_that_ended", {waiting, worker}, {waiting}, 0},
+        {"one_ended_one_grew", {waiting, worker}, {{1, 100, 4100}}, 100},
+        {"an_id_used_again", {worker}, {{2, 900, 50}}, 50},
+        {"a_worker_every_few_seconds", {waiting, worker}, {waiting, {3, 700, 20000}}, 20000},
+        {"nothing_before", {}, {waiting, worker}, 304000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.used, ProcessorTimeUsed(c.before, c.after)) << c.name;
+    }
+}
+
+// In an upgrade the old application is stored, and its file is there, before anything runs.
+TEST(InstallerRun, AnUpgradeHasStoredTheApplicationOnlyOnceItChangedIt)
+{
+    const StoredApplication nothing;
+    const StoredApplication old{L"C:\\App\\app.exe", L"C:\\App\\app.exe", 1000, 4096};
+    StoredApplication otherValue = old;
+    otherValue.stored = L"%ProgramFiles%\\App\\app.exe";
+    StoredApplication rewritten = old;
+    rewritten.lastWrite = 2000;
+    StoredApplication resized = old;
+    resized.size = 8192;
+    StoredApplication gone = old;
+    gone.path.clear();
+    const struct {
+        const char* name;
+        StoredApplication before;
+        StoredApplication now;
+        bool stored;
+    } cases[] = {
+        {"fresh_nothing_yet", nothing, nothing, false},
+        {"fresh_stored", nothing, old, true},
+        {"upgrade_unchanged", old, old, false},
+        {"upgrade_value_changed", old, otherValue, true},
+        {"upgrade_file_rewritten", old, rewritten, true},
+        {"upgrade_file_of_another_size", old, resized, true},
+        {"upgrade_file_missing_meanwhile", old, gone, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.stored, IsStoredByInstallation(c.before, c.now)) << c.name;
+    }
+}
+
+// A question or a licence page holds the wait while it shows, stored or not; the application's
+// own window (an installer may start it) does not.
+TEST(InstallerRun, AWindowShownHoldsTheWaitWhateverIsStored)
+{
+    const std::wstring app = L"C:\\App\\app.exe";
+    const InstallationProcess question{true, L"C:\\Temp\\real-setup.exe", true};
+    const InstallationProcess agent{true, L"C:\\Agent\\agent.exe"};
+    const InstallationProcess appWindow{true, app, true};
+    const struct {
+        const char* name;
+        std::vector<InstallationProcess> processes;
+        std::wstring applicationPath;
+        IdleState idle;
+    } cases[] = {
+        {"question_nothing_stored", {question}, L"", IdleState::None},
+        {"question_stored", {question}, app, IdleState::None},
+        {"question_closed_stored", {{false, L"C:\\Temp\\real-setup.exe", true}, agent}, app, IdleState::Stored},
+        {"applications_window_and_an_agent", {appWindow, agent}, app, IdleState::Stored},
+    };
+    for (const auto& c : cases) {
+        InstallationFacts facts = Look(c.processes, c.applicationPath);
+        facts.firstProcessEnded = true;
+        facts.idleMs = 3600000;
+        EXPECT_EQ(c.idle, IdleStateOf(facts)) << c.name;
+        EXPECT_EQ(c.idle == IdleState::None ? InstallationState::Running : InstallationState::LeftRunning,
+                  JudgeInstallation(facts, BOUNDS))
+            << c.name;
+    }
+}
+
+// An application stored in a folder that many programs share exempts its own program alone.
+TEST(InstallerRun, AnApplicationInASharedFolderExemptsItsOwnProgramAlone)
+{
+    const std::vector<std::wstring> shared = {L"C:\\Windows", L"C:\\Windows\\system32", L"C:\\Program Files\\",
+                                              L"C:\\Program Files (x86)"};
+    const struct {
+        const char* name;
+        std::wstring image;
+        std::wstring applicationPath;
+        bool application;
+    } cases[] = {
+        {"windows_folder_msiexec", L"C:\\Windows\\system32\\msiexec.exe", L"C:\\Windows\\app.exe", false},
+        {"windows_folder_itself", L"C:\\WINDOWS\\APP.EXE", L"C:\\Windows\\app.exe", true},
+        {"system_folder_rundll32", L"C:\\Windows\\System32\\rundll32.exe", L"C:\\Windows\\system32\\app.exe",
+         false},
+        {"program_files_root", L"C:\\Program Files\\Other\\setup.exe", L"C:\\Program Files\\app.exe", false},
+        {"program_files_x86_root", L"C:\\Program Files (x86)\\Tolva\\agent.exe",
+         L"C:\\Program Files (x86)\\app.exe", false},
+        {"own_folder_below_program_files", L"C:\\Program Files\\Tolva\\agent.exe",
+         L"C:\\Program Files\\Tolva\\app.exe", true},
+        {"drive_root", L"C:\\Tools\\setup.exe", L"C:\\app.exe", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.application, IsApplicationProgram(c.image, c.applicationPath, shared)) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/ProgramFolder.h"
 #include "config/InstalledApp.h"
 #include "launch/ProcessLauncher.h"
+#include "launch/RunningProgram.h"
 #include "splash/SplashWindow.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,45 @@ TEST_F(InstallWorkerTest, AnUpgradeThatCannotSucceedIsTriedAgainOnlyForANewAppVe
     config(L"2.0");
     EXPECT_TRUE(IsUpgradeDue(app.Path()));
     app.WaitForRuns(1);
+}
+
+// An installer would meet the running application's files in use: the upgrade waits for a start
+// at which the application does not run, and the application is started as on every start.
+TEST_F(InstallWorkerTest, NoUpgradeUnderARunningApplication)
+{
+    const ScratchFolder appFolder;
+    const ScratchFolder release;
+    const std::wstring released = release.File(L"release");
+    const StandInProgram app(appFolder, L"app.exe", "hold=" + std::string(released.begin(), released.end()) + "\r\n",
+                             L"standin-v1.exe");
+    const StandInProgram setup(folder, L"setup.exe", "\r\n");
+    folder.WriteUtf16(L"TolvaDevice.Inf", L"[Device]\r\nCmdName=setup.exe\r\nCmdParam=/S\r\nAppVersion=2.0\r\n");
+    StoreAppPath(app.Path());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    std::wstring commandLine = L"\"" + app.Path() + L"\"";
+    ASSERT_TRUE(CreateProcessW(app.Path().c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+    UniqueKernelHandle running(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    ASSERT_EQ(1u, app.WaitForRuns(1).size());
+
+    LaunchOrInstall(SW_HIDE);
+    const auto runs = app.WaitForRuns(2);
+    ASSERT_EQ(2u, runs.size()) << "started with the drive";
+    EXPECT_EQ("/DEVICE:" + std::string(1, static_cast<char>(app.Path()[0])) + ":\\", runs[1].at("arg1"));
+    EXPECT_EQ(0u, setup.Runs().size()) << "no installer while it runs";
+
+    release.Write(L"release", "");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running.get(), 20000));
+    for (int i = 0; i < 100 && IsRunningInSession(app.Path()); ++i) {
+        Sleep(100);
+    }
+    DeleteFileW(released.c_str());
+    LaunchOrInstall(SW_HIDE);
+    EXPECT_EQ(1u, setup.WaitForRuns(1).size()) << "the next start after it ended upgrades";
+    release.Write(L"release", "");
 }
 
 TEST(ReadFileVersion, ReadsTheFixedFileVersionAsDataOrSaysWhyNot)
