@@ -24,6 +24,7 @@ import support_lines  # noqa: E402  (the support guide's table of lines)
 WINE_ROOT = Path(os.environ.get("TOLVA_WINE_ROOT", BUILD / "wine"))
 ARTIFACTS = BUILD / "artifacts"
 APP_KEY = r"HKEY_LOCAL_MACHINE\Software\Vexmor\Plurivo Tolva\2.0"
+USER_KEY = r"HKEY_CURRENT_USER\Software\Vexmor\Plurivo Tolva\2.0"
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -291,7 +292,8 @@ class BedTest(unittest.TestCase):
     def setUp(self):
         bed = self.bed
         bed.end_leftovers()
-        bed.wine("reg", "delete", APP_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/f")
+        # The application's path, and what the user's key remembers of an upgrade, in one run of reg.
+        bed.reg_import(f"[-{APP_KEY}]\r\n[-{USER_KEY}]\r\n")
         for folder in list(bed.drives.values()):
             shutil.rmtree(folder, ignore_errors=True)
         bed.drives.clear()
