@@ -6,6 +6,7 @@
 #include "common/RunLog.h"
 #include "common/RunLogText.h"
 #include "common/TextRules.h"
+#include "common/UniqueHandle.h"
 #include "config/LauncherConfig.h"
 
 #include <windows.h>
@@ -21,6 +22,8 @@ bool opened = false;
 // made it yet), under its own lock: the main thread and the one-second writer may both come.
 bool fileDue = false;
 CRITICAL_SECTION fileLock;
+// Made by HoldRunLines; a process that holds no lines (a test of the worker) has no file to make.
+bool lockMade = false;
 // The longest that the lines stay in memory, so that a run that hangs still leaves its log.
 const DWORD LONGEST_HOLD_MS = 1000;
 
@@ -97,7 +100,6 @@ DWORD WINAPI WriteHeldLinesLater(LPVOID log)
 
 void HoldRunLines()
 {
-    static bool lockMade = false;
     if (!lockMade) {
         InitializeCriticalSection(&fileLock);
         lockMade = true;
@@ -117,16 +119,17 @@ void OpenRunLog()
     }
     WriteRunHeader(config);
     fileDue = true;
-    const HANDLE writer = CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr);
-    if (writer != nullptr) {
-        CloseHandle(writer);
-    } else {
+    const UniqueKernelHandle writer(CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr));
+    if (!writer) {
         WriteHeldRunLog();
     }
 }
 
 void WriteHeldRunLog()
 {
+    if (!lockMade) {
+        return;
+    }
     EnterCriticalSection(&fileLock);
     if (fileDue) {
         fileDue = false;
