@@ -4,16 +4,27 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 ScratchFolder::ScratchFolder()
 {
+    // Named by the process and a count: test programs run side by side, and a name that
+    // GetTempFileNameW gave one of them can be taken by another between its file and the folder.
+    static LONG made = 0;
     wchar_t temp[MAX_PATH] = {};
-    wchar_t unique[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    if (GetTempFileNameW(temp, L"tol", 0, unique) == 0 || !DeleteFileW(unique) || !CreateDirectoryW(unique, nullptr)) {
-        throw std::runtime_error("cannot make a scratch folder");
+    const std::wstring stem = std::wstring(temp) + L"tol" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring candidate = stem + std::to_wstring(InterlockedIncrement(&made));
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            path = candidate;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
     }
-    path = unique;
+    throw std::runtime_error("cannot make a scratch folder");
 }
 
 namespace {
