@@ -41,11 +41,16 @@ class DemoWithADrive(unittest.TestCase):
         assert "PID=5566" in SAMPLE and "[DeviceError]" in SAMPLE
         config = scratch / "TolvaDevice.Inf"
         config.write_bytes(SAMPLE.replace("PID=5566", "PID=7a01").encode("utf-16"))
+        # Signed whole by package --sign, as a maker ships it: the launcher, the installer (unsigned
+        # until then) and the configuration, each of which the signed launcher checks before it installs.
+        signed = BUILD / "tests" / "signed"
         packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer",
-                                 BUILD / "tests" / "nsis-app-setup.exe", "--out", scratch / "dist"],
+                                 BUILD / "tests" / "nsis-app-setup.exe", "--sign", signed / "test.pfx",
+                                 "--password-file", signed / "password", "--out", scratch / "dist"],
                                 capture_output=True, text=True)
         assert packed.returncode == 0, packed.stdout + packed.stderr
         cls.drive = scratch / "dist" / "drive"
+        assert (cls.drive / "TolvaDevice.Inf.sig").is_file(), packed.stdout
 
     @classmethod
     def tearDownClass(cls):
@@ -83,6 +88,7 @@ class DemoWithADrive(unittest.TestCase):
         seen = lines[lines.index("Windows seen after the launcher ended:") + 1:]
         self.assertEqual('  TolvaStandIn "The camera software is running"', seen[0], report)
         self.assertNotIn("A box showed", report)
+        self.assertFalse([line for line in lines if "is not run" in line or "was refused" in line], report)
         self.assertEqual("What the run did (the log's last line): the installer installed the software, the "
                          "application was started.", lines[-2], report)
         self.assert_screenshots(lines, "demo-splash", "demo-app")
