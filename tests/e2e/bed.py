@@ -260,12 +260,13 @@ class WineBed:
         found["_rc"] = result.returncode
         return found
 
-    def end_leftovers(self):
+    def end_leftovers(self, *keys):
         """Ends, by their ids, the Windows processes that a case left running (a launcher that
-        hangs holds the single-instance mutex, and every later start would end silently)."""
-        result = self.wine(BUILD / "tests" / "probe.exe", "endall", timeout=120)
+        hangs holds the single-instance mutex, and every later start would end silently); then
+        deletes the registry keys (HKLM\\... or HKCU\\...) with what they hold."""
+        result = self.wine(BUILD / "tests" / "probe.exe", "endall", *keys, timeout=120)
         if result.returncode != 0:
-            raise RuntimeError("processes of an earlier case would not end: " + result.stdout)
+            raise RuntimeError("processes or keys of an earlier case stay: " + result.stdout)
 
     def wait_until(self, condition, timeout=30):
         end = time.time() + timeout
@@ -291,9 +292,9 @@ class BedTest(unittest.TestCase):
 
     def setUp(self):
         bed = self.bed
-        bed.end_leftovers()
-        # The application's path, and what the user's key remembers of an upgrade, in one run of reg.
-        bed.reg_import(f"[-{APP_KEY}]\r\n[-{USER_KEY}]\r\n")
+        # The application's path, and what the user's key remembers of an upgrade, go in the same run.
+        bed.end_leftovers(*(key.replace("HKEY_LOCAL_MACHINE", "HKLM").replace("HKEY_CURRENT_USER", "HKCU")
+                            for key in (APP_KEY, USER_KEY)))
         for folder in list(bed.drives.values()):
             shutil.rmtree(folder, ignore_errors=True)
         bed.drives.clear()

@@ -13,8 +13,10 @@
 //                                   of its own: class=CLASS<tab>title=TITLE<tab>pid=PID
 //   probe remove                    send the splash a device-removal broadcast
 //   probe gone TIMEOUT_MS           wait until the splash has disappeared
-//   probe endall                    end every process that a test left running (ended=PROGRAM
-//                                   for each); exit 1 if one does not end
+//   probe endall [KEY...]           end every process that a test left running (ended=PROGRAM
+//                                   for each), then delete each registry KEY (HKLM\... or
+//                                   HKCU\...) with what it holds; exit 1 if one does not end or
+//                                   a key stays
 // Output is UTF-8, one key=value per line; exit code 0 on success, 1 when not found in time.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -319,6 +321,19 @@ int EndLeftovers()
     return status;
 }
 
+// Deletes the key (HKLM\PATH or HKCU\PATH) and what it holds; a key that is not there is deleted.
+bool DeleteKey(const std::wstring& key)
+{
+    const std::size_t slash = key.find(L'\\');
+    const std::wstring root = key.substr(0, slash);
+    if (slash == std::wstring::npos || (root != L"HKLM" && root != L"HKCU")) {
+        return false;
+    }
+    const LSTATUS status =
+        RegDeleteTreeW(root == L"HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key.c_str() + slash + 1);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -361,7 +376,16 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     if (command == L"endall") {
-        return EndLeftovers();
+        // One process for what each test case starts with: Wine's processes take seconds to start
+        // where Wine is emulated.
+        int status = EndLeftovers();
+        for (int i = 2; i < argc; ++i) {
+            if (!DeleteKey(argv[i])) {
+                Print("kept", argv[i]);
+                status = 1;
+            }
+        }
+        return status;
     }
     if (command == L"gone") {
         const DWORD start = GetTickCount();

@@ -16,9 +16,17 @@ SAMPLE = (ROOT / "sample" / "TolvaDevice.Inf").read_bytes().decode("utf-16")
 GERMAN = "Die Kamera ist nicht angeschlossen. Schlie\u00dfen Sie die Kamera an und starten Sie erneut."
 
 
-def demo(*args):
-    """Runs scripts/demo on a screen of its own; returns its exit code and its lines."""
+def folder_of(case):
+    """The folder of a test class's demonstrations and screenshots: each class runs as its own check, at
+    the same time as the others."""
+    return BUILD / ("demo-" + type(case).__name__)
+
+
+def demo(case, *args):
+    """Runs scripts/demo on a screen of its own, in the test class's folder; returns its exit code and
+    its lines."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LC_ALL")}
+    env["TOLVA_DEMO_DIR"] = str(folder_of(case))
     result = subprocess.run([ROOT / "scripts" / "demo", *args], capture_output=True, text=True, env=env,
                             timeout=1800)
     return result.returncode, result.stdout.splitlines(), result.stderr
@@ -57,7 +65,7 @@ class DemoWithADrive(unittest.TestCase):
         cls.scratch.cleanup()
 
     def run_demo(self, *args):
-        code, lines, errors = demo("--drive", self.drive, *args)
+        code, lines, errors = demo(self, "--drive", self.drive, *args)
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         self.assertIn("The launcher ended with exit code 0.", lines[-1:], report)
@@ -68,12 +76,14 @@ class DemoWithADrive(unittest.TestCase):
 
     def assert_screenshots(self, lines, *names):
         shots = [line.split(": ", 1)[1] for line in lines if line.startswith("Screenshot: ")]
-        self.assertEqual([str(BUILD / (name + ".png")) for name in names], shots)
+        self.assertEqual([str(folder_of(self) / (name + ".png")) for name in names], shots)
         for shot in shots:
             self.assertEqual(b"\x89PNG", Path(shot).read_bytes()[:4], shot)
 
-    def test_camera_attached_the_splash_then_the_installed_application(self):
-        lines, report = self.run_demo()
+    def test_camera_attached_the_splash_then_the_installed_application_at_150_percent(self):
+        # At 150 %, as most PCs sold now run; the other demonstrations show 100 %.
+        lines, report = self.run_demo("--dpi", "150")
+        self.assertIn("Display scale: 144 DPI (150 %).", lines, report)
         self.assertIn(f"Camera drive E: {self.drive}", lines, report)
         # Windows reports identifiers in upper case; the launcher compares the values ignoring it.
         self.assertIn("Camera: attached, a disk whose USB device is USB\\VID_0D64&PID_7A01\\DEMO0001.", lines, report)
@@ -81,6 +91,8 @@ class DemoWithADrive(unittest.TestCase):
         self.assertIn("    disk    USB\\VID_0D64&PID_7A01\\DEMO0001  <- the camera", lines, report)
         self.assertIn("Installed: no (a fresh Windows).", lines, report)
         splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva".')
+        # 546 x 362 at 100 %, scaled and rounded; drawn by the launcher, not stretched by Windows.
+        self.assertTrue(lines[splash + 1].startswith("Splash: 819 x 543 pixels at ("), report)
         # The drive's own NSIS installer, silent by CmdParam, installed the application, which
         # the launcher then started with the camera's drive.
         self.assertEqual(['"E:\\setup.exe" /S', '"C:\\App\\app.exe"  /DEVICE:E:\\'], self.started(lines), report)
@@ -92,6 +104,7 @@ class DemoWithADrive(unittest.TestCase):
         self.assertEqual("What the run did (the log's last line): the installer installed the software, the "
                          "application was started.", lines[-2], report)
         self.assert_screenshots(lines, "demo-splash", "demo-app")
+        self.assertEqual((819, 543), png_size(folder_of(self) / "demo-splash.png"), report)
 
     def test_missing_camera_the_box_in_the_chosen_language(self):
         lines, report = self.run_demo("--missing", "--lang", "de")
@@ -106,14 +119,6 @@ class DemoWithADrive(unittest.TestCase):
         self.assertEqual([], self.started(lines), report)
         self.assertNotIn("Splash: shown", report)
         self.assert_screenshots(lines, "demo-missing")
-
-    def test_at_150_percent_the_splash_keeps_its_size_on_the_screen(self):
-        lines, report = self.run_demo("--dpi", "150")
-        self.assertIn("Display scale: 144 DPI (150 %).", lines, report)
-        # 546 x 362 at 100 %, scaled and rounded; drawn by the launcher, not stretched by Windows.
-        self.assertTrue([line for line in lines if line.startswith("Splash: 819 x 543 pixels at (")], report)
-        self.assert_screenshots(lines, "demo-splash", "demo-app")
-        self.assertEqual((819, 543), png_size(BUILD / "demo-splash.png"), report)
 
     def test_already_installed_the_application_started_directly(self):
         lines, report = self.run_demo("--installed")
@@ -143,11 +148,11 @@ class DemoWithAnImage(unittest.TestCase):
             self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
             image = scratch / "dist" / "tolva-camera-drive.iso"
             # At 200 %, where Windows draws the box of a program that declares it at that scale.
-            code, lines, errors = demo("--drive", image, "--missing", "--dpi", "200")
+            code, lines, errors = demo(self, "--drive", image, "--missing", "--dpi", "200")
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         self.assertIn("Display scale: 192 DPI (200 %).", lines, report)
-        self.assertIn(f"Screenshot: {BUILD / 'demo-missing.png'}", lines, report)
+        self.assertIn(f"Screenshot: {folder_of(self) / 'demo-missing.png'}", lines, report)
         self.assertIn(f"Image: {image} (ISO 9660 with Joliet: the names Windows reads, case kept).", lines, report)
         self.assertIn("Drive type: a CD-ROM drive.", lines, report)
         self.assertIn("Camera: not attached (the drive's camera is VID 0D64, PID 7a02).", lines, report)
@@ -159,7 +164,7 @@ class DemoWithAnImage(unittest.TestCase):
 
 class DemoUpgrade(unittest.TestCase):
     def test_version_2_of_the_demonstration_drive_over_an_installed_1(self):
-        code, lines, errors = demo("--upgrade")
+        code, lines, errors = demo(self, "--upgrade")
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
@@ -196,11 +201,11 @@ class DemoOwnUpgrade(unittest.TestCase):
             older = scratch / "1.0" / "tolva.exe"
             older.parent.mkdir()
             shutil.copy(BUILD / "tests" / "standin-v1.exe", older)
-            code, lines, errors = demo("--drive", scratch / "dist" / "drive", "--upgrade-from", older)
+            code, lines, errors = demo(self, "--drive", scratch / "dist" / "drive", "--upgrade-from", older)
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
-        self.assertIn(f"Installed: your application, {app} (a copy of {BUILD}/demo/installed/tolva.exe, of version "
+        self.assertIn(f"Installed: your application, {app} (a copy of {folder_of(self)}/installed/tolva.exe, of version "
                       "1.0.0.0), its path stored in the registry value AppName.", lines, report)
         started = [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
         self.assertEqual(f'"{app}"  /DEVICE:E:\\', started[-1], report)
@@ -232,7 +237,7 @@ class DemoOfARefusedDrive(unittest.TestCase):
             shutil.copy(BUILD / "start.exe", drive)
             (drive / "TolvaDevice.Inf").write_bytes(SAMPLE.encode("utf-16"))
             (drive / "start.exe.local").mkdir()
-            code, lines, errors = demo("--drive", drive, "--missing")
+            code, lines, errors = demo(self, "--drive", drive, "--missing")
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         self.assertEqual("The launcher ended with exit code 4: a file or folder start.exe.local lies beside it, which "
@@ -273,7 +278,7 @@ class DemoRefuses(unittest.TestCase):
                      f"demo: --installed Z:{scratch.replace('/', chr(92))}\\TolvaDevice.Inf: the virtual machine that "
                      "runs 32-bit Wine here sees only this project")]):
                 with self.subTest(name):
-                    code, lines, errors = demo(*args)
+                    code, lines, errors = demo(self, *args)
                     self.assertEqual(2, code, name)
                     self.assertTrue(errors.startswith(message), errors)
                     self.assertEqual([], lines, name)
