@@ -89,11 +89,10 @@ class Installation(InstallationTest):
         self.config("setup.exe", "/S")
         shutil.copy(BUILD / "tests" / "nsis-recipe" / "setup.exe", self.drive / "setup.exe")
         folder = "C:\\Program Files\\Vexmor\\Plurivo Tolva"
-        # The upgrade's recipe tests install into the same folder, and its program's record stays.
-        before = len(self.bed.runs(folder + "\\tolva.exe"))
         self.assertEqual(0, self.finish(self.bed.launch(), 120))
         self.assertEqual(folder + "\\tolva.exe", self.bed.app_path(), "installed")
-        runs = self.assert_runs(folder + "\\tolva.exe", before + 1)
+        # The upgrade's recipe tests, which install into the same folder, run in a bed of their own.
+        runs = self.assert_runs(folder + "\\tolva.exe", 1)
         self.assertTrue(runs[-1]["cmdline"].endswith("  /DEVICE:E:\\"), runs[-1]["cmdline"])
         self.assert_no_box(500)
         # NSIS's uninstaller runs from a copy of itself and ends at once: what it removes is waited for.
