@@ -79,10 +79,7 @@ InstallerRun InstallerCommand::Run()
     // In an upgrade the old application is stored before anything runs: the installation is
     // judged as one that has stored nothing until it has changed what is stored.
     const StoredApplication before = LookAtStoredApplication();
-    InstallationJob job([before] {
-        const StoredApplication now = LookAtStoredApplication();
-        return IsStoredByInstallation(before, now) ? now.path : std::wstring();
-    });
+    InstallationJob job([before] { return PathStoredByInstallation(before, LookAtStoredApplication()); });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);

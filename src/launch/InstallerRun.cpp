@@ -50,6 +50,11 @@ bool IsStoredByInstallation(const StoredApplication& before, const StoredApplica
     return now.stored != before.stored || now.lastWrite != before.lastWrite || now.size != before.size;
 }
 
+std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now)
+{
+    return IsStoredByInstallation(before, now) ? now.path : std::wstring();
+}
+
 bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,
                           const std::vector<std::wstring>& sharedFolders)
 {

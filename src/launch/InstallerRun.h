@@ -62,6 +62,11 @@ struct StoredApplication {
 // value, or the file's last-write time or size, has changed.
 bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
 
+// The application's path as the wait judges the installation: now's path once the installation
+// has stored it (IsStoredByInstallation), else empty, as for an installation that has stored
+// nothing yet.
+std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
+
 // A process of the installation as the launcher sees it while waiting: one of the job's, or
 // one that it follows by a handle of its own.
 struct InstallationProcess {

@@ -15,10 +15,16 @@ DEFAULT = "The camera software could not be installed."
 INSTALL_ERROR = f"[InstallError]\r\nde={GERMAN}\r\nDefault={DEFAULT}\r\n"
 
 
-class Installation(BedTest):
+class InstallationTest(BedTest):
+    """What the cases of the installation share: the drive's configuration, the launcher as
+    Windows XP runs it, and that no box shows."""
     def config(self, cmd_name="setup.exe", cmd_param="/S", install_error=True):
         self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam={cmd_param}\r\n"
                           + (INSTALL_ERROR if install_error else ""))
+
+    def upgrade_config(self, app_version="2.0", cmd_name="setup.exe"):
+        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam=/S\r\n"
+                          f"AppVersion={app_version}\r\n" + INSTALL_ERROR)
 
     def xp_launcher(self):
         """start.exe as Windows XP runs it: process creation, not the shell."""
@@ -28,6 +34,9 @@ class Installation(BedTest):
 
     def assert_no_box(self, ms=1500):
         self.assertEqual(0, self.bed.probe("nobox", ms)["_rc"], "no box")
+
+
+class Installation(InstallationTest):
 
     # -- pages above the splash -------------------------------------------------------
     def test_a_borderless_page_of_the_installer_comes_above_the_splash(self):
@@ -80,11 +89,10 @@ class Installation(BedTest):
         self.config("setup.exe", "/S")
         shutil.copy(BUILD / "tests" / "nsis-recipe" / "setup.exe", self.drive / "setup.exe")
         folder = "C:\\Program Files\\Vexmor\\Plurivo Tolva"
-        # The upgrade's recipe tests install into the same folder, and its program's record stays.
-        before = len(self.bed.runs(folder + "\\tolva.exe"))
         self.assertEqual(0, self.finish(self.bed.launch(), 120))
         self.assertEqual(folder + "\\tolva.exe", self.bed.app_path(), "installed")
-        runs = self.assert_runs(folder + "\\tolva.exe", before + 1)
+        # The upgrade's recipe tests, which install into the same folder, run in a bed of their own.
+        runs = self.assert_runs(folder + "\\tolva.exe", 1)
         self.assertTrue(runs[-1]["cmdline"].endswith("  /DEVICE:E:\\"), runs[-1]["cmdline"])
         self.assert_no_box(500)
         # NSIS's uninstaller runs from a copy of itself and ends at once: what it removes is waited for.
@@ -210,11 +218,46 @@ class Installation(BedTest):
         self.assert_runs(APP, 2)
         self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the installer is not run again")
 
-    # -- an older application than the drive's -------------------------------------------
-    def upgrade_config(self, app_version="2.0", cmd_name="setup.exe"):
-        self.write_config(f"[Device]\r\nForce=0\r\nAppName={CAPTION}\r\nCmdName={cmd_name}\r\nCmdParam=/S\r\n"
-                          f"AppVersion={app_version}\r\n" + INSTALL_ERROR)
+    # -- a failed installation ----------------------------------------------------------
+    def test_a_failed_installation_is_told_in_the_users_language(self):
+        for name, lc_all, text in [("german", "de_DE.UTF-8", GERMAN), ("falls_back_to_default", "fr_FR.UTF-8", DEFAULT)]:
+            with self.subTest(name):
+                self.setUp()
+                self.config()
+                self.bed.standin("E:\\setup.exe", exit=1)  # stores nothing
+                self.bed.standin(APP)
+                launcher = self.bed.launch(lc_all=lc_all)
+                box = self.bed.probe("msgbox", 60000, "keep")
+                self.assertEqual(0, box["_rc"], "a box")
+                self.assertEqual((CAPTION, text), (box["caption"], box["text"]))
+                self.assertEqual("", box["covered_by"])
+                # Windows would open it behind other programs' windows otherwise.
+                self.assertTrue(int(box["exstyle"]) & WS_EX_TOPMOST, "the box comes to the front")
+                self.assertEqual(0, self.bed.probe("gone", 0)["_rc"], "the splash has closed before the box")
+                self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"])
+                self.assertEqual(0, self.finish(launcher))
+                self.assert_runs(APP, 0)
 
+    def test_no_box_without_the_section(self):
+        self.config(install_error=False)
+        self.bed.standin("E:\\setup.exe", exit=1)
+        launcher = self.bed.launch()
+        self.assertEqual(0, self.finish(launcher))
+        self.assert_no_box()
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
+
+    def test_a_missing_installer_before_vista_is_told(self):
+        self.config("missing.exe")
+        launcher = self.bed.launch(self.xp_launcher())
+        box = self.bed.probe("msgbox", 60000)
+        self.assertEqual(0, box["_rc"], "nothing else tells the user")
+        self.assertEqual((CAPTION, DEFAULT), (box["caption"], box["text"]))
+        self.assertEqual(0, self.finish(launcher))
+
+
+class Upgrades(InstallationTest):
+    """An installed application older than the drive's AppVersion: a class of its own, which runs
+    beside the installation's in a bed of its own."""
     def test_an_older_application_is_upgraded_behind_the_splash_on_both_ways(self):
         for way in ("shell", "process_creation"):
             with self.subTest(way):
@@ -244,47 +287,56 @@ class Installation(BedTest):
     def test_a_question_of_the_upgrade_holds_the_splash_past_the_minute_until_answered(self):
         # The starter ends at once; the real installer asks the owner to close the camera software
         # before it puts the new version in place. The old application is stored all along.
-        self.upgrade_config()
-        self.bed.standin(APP, build="standin-v1.exe")
-        self.bed.set_app_path(APP)
-        self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
-        self.bed.standin("E:\\setup.exe", start="E:\\real.exe")
-        self.bed.standin("E:\\real.exe", msgbox="Close the camera software first", start="E:\\copy.exe")
-        self.bed.standin("E:\\copy.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
-        launcher = self.bed.launch()
-        self.assertEqual(0, self.bed.probe("msgbox", 60000, "keep")["_rc"], "the question shows")
-        # Past the minute that what is left idle holds the wait for.
-        time.sleep(65)
-        self.assertIsNone(launcher.poll(), "the launcher waits while the question shows")
-        self.assertEqual([], self.bed.runs(APP), "no application meanwhile")
-        self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"], "answered")
-        self.assertEqual(0, self.finish(launcher, 120))
-        runs = self.assert_runs(APP, 1)
-        self.assertEqual("2.0.0.0", runs[0].get("version"), "the new version is started, once")
-        self.assert_no_box(500)
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                self.upgrade_config()
+                self.bed.standin(APP, build="standin-v1.exe")
+                self.bed.set_app_path(APP)
+                self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
+                self.bed.standin("E:\\setup.exe", start="E:\\real.exe")
+                self.bed.standin("E:\\real.exe", msgbox="Close the camera software first", start="E:\\copy.exe")
+                self.bed.standin("E:\\copy.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
+                launcher = self.bed.launch(exe)
+                self.assertEqual(0, self.bed.probe("msgbox", 60000, "keep")["_rc"], "the question shows")
+                # Past the minute that what is left idle holds the wait for.
+                time.sleep(65)
+                self.assertIsNone(launcher.poll(), "the launcher waits while the question shows")
+                self.assertEqual([], self.bed.runs(APP), "no application meanwhile")
+                self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"], "answered")
+                self.assertEqual(0, self.finish(launcher, 120))
+                runs = self.assert_runs(APP, 1)
+                self.assertEqual("2.0.0.0", runs[0].get("version"), "the new version is started, once")
+                self.assert_no_box(500)
 
     def test_no_upgrade_while_the_application_runs_and_the_next_start_upgrades(self):
-        self.upgrade_config()
-        self.bed.standin(APP, build="standin-v1.exe", hold=self.bed.hold_path())
-        self.bed.set_app_path(APP)
-        self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
-        self.bed.standin("E:\\setup.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
-        running = self.bed.launch(program=APP)
-        self.assertTrue(self.bed.wait_until(lambda: self.bed.runs(APP), 60), "the application runs")
-        self.assertEqual(0, self.finish(self.bed.launch(), 60))
-        runs = self.assert_runs(APP, 2)
-        self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"), "started with the drive: " + runs[1]["cmdline"])
-        self.assertEqual([], self.bed.runs("E:\\setup.exe"), "no installer under the running application")
-        self.assertIn("start.exe: the installed application runs: the upgrade waits for a start at which it does "
-                      "not run", self.bed.log_lines(self.bed.logs()[-1]))
-        self.bed.release_file().write_text("")
-        self.assertEqual(0, self.finish(running, 60))
-        # The copy that the launcher started saw the same release; the release file stays, so
-        # that the upgraded application ends at once too.
-        time.sleep(5)
-        self.assertEqual(0, self.finish(self.bed.launch(), 120))
-        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the next start upgrades")
-        self.assertEqual("2.0.0.0", self.assert_runs(APP, 3)[2].get("version"))
+        for way in ("shell", "process_creation"):
+            with self.subTest(way):
+                self.setUp()
+                exe = "E:\\start.exe" if way == "shell" else self.xp_launcher()
+                self.upgrade_config()
+                self.bed.standin(APP, build="standin-v1.exe", hold=self.bed.hold_path())
+                self.bed.set_app_path(APP)
+                self.bed.standin("E:\\tolva-2.exe", build="standin-v2.exe")
+                self.bed.standin("E:\\setup.exe", install="E:\\tolva-2.exe>" + APP, store=APP)
+                running = self.bed.launch(program=APP)
+                self.assertTrue(self.bed.wait_until(lambda: self.bed.runs(APP), 60), "the application runs")
+                self.assertEqual(0, self.finish(self.bed.launch(exe), 60))
+                runs = self.assert_runs(APP, 2)
+                self.assertTrue(runs[1]["cmdline"].endswith("  /DEVICE:E:\\"),
+                                "started with the drive: " + runs[1]["cmdline"])
+                self.assertEqual([], self.bed.runs("E:\\setup.exe"), "no installer under the running application")
+                self.assertIn("start.exe: the installed application runs: the upgrade waits for a start at which it "
+                              "does not run", self.bed.log_lines(self.bed.logs()[-1]))
+                self.bed.release_file().write_text("")
+                self.assertEqual(0, self.finish(running, 60))
+                # The copy that the launcher started saw the same release; the release file stays, so
+                # that the upgraded application ends at once too.
+                time.sleep(5)
+                self.assertEqual(0, self.finish(self.bed.launch(exe), 120))
+                self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "the next start upgrades")
+                self.assertEqual("2.0.0.0", self.assert_runs(APP, 3)[2].get("version"))
 
     def test_an_application_not_older_than_the_drives_is_started_at_once(self):
         cases = [
@@ -367,42 +419,6 @@ class Installation(BedTest):
                 if app == msi_app:
                     products = self.bed.wine("reg", "query", uninstall, "/s").stdout
                     self.assertEqual(1, products.count("Vexmor Plurivo Tolva"), "version 1.0 was removed")
-
-    # -- a failed installation ----------------------------------------------------------
-    def test_a_failed_installation_is_told_in_the_users_language(self):
-        for name, lc_all, text in [("german", "de_DE.UTF-8", GERMAN), ("falls_back_to_default", "fr_FR.UTF-8", DEFAULT)]:
-            with self.subTest(name):
-                self.setUp()
-                self.config()
-                self.bed.standin("E:\\setup.exe", exit=1)  # stores nothing
-                self.bed.standin(APP)
-                launcher = self.bed.launch(lc_all=lc_all)
-                box = self.bed.probe("msgbox", 60000, "keep")
-                self.assertEqual(0, box["_rc"], "a box")
-                self.assertEqual((CAPTION, text), (box["caption"], box["text"]))
-                self.assertEqual("", box["covered_by"])
-                # Windows would open it behind other programs' windows otherwise.
-                self.assertTrue(int(box["exstyle"]) & WS_EX_TOPMOST, "the box comes to the front")
-                self.assertEqual(0, self.bed.probe("gone", 0)["_rc"], "the splash has closed before the box")
-                self.assertEqual(0, self.bed.probe("msgbox", 5000)["_rc"])
-                self.assertEqual(0, self.finish(launcher))
-                self.assert_runs(APP, 0)
-
-    def test_no_box_without_the_section(self):
-        self.config(install_error=False)
-        self.bed.standin("E:\\setup.exe", exit=1)
-        launcher = self.bed.launch()
-        self.assertEqual(0, self.finish(launcher))
-        self.assert_no_box()
-        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
-
-    def test_a_missing_installer_before_vista_is_told(self):
-        self.config("missing.exe")
-        launcher = self.bed.launch(self.xp_launcher())
-        box = self.bed.probe("msgbox", 60000)
-        self.assertEqual(0, box["_rc"], "nothing else tells the user")
-        self.assertEqual((CAPTION, DEFAULT), (box["caption"], box["text"]))
-        self.assertEqual(0, self.finish(launcher))
 
 
 if __name__ == "__main__":

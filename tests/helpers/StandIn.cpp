@@ -5,7 +5,8 @@
 //   spawn=PATH   start the program at PATH first thing, before anything else below, as an
 //                installer starts its agent before it stores the application
 //   jobstart=PATH  the same, but in a job of the stand-in's own making, as an installation step
-//                that makes a job for what it starts
+//                that makes a job for what it starts; whether Windows took it into that job goes
+//                to "<its own path>.job"
 //   breakaway=PATH  the same, but out of the job that the stand-in runs in, as a starter may
 //                start the real installer where the job allows it
 //   store=PATH   write PATH as the installed application's registry value
@@ -200,8 +201,9 @@ void ShowWindowUntilClosed(const wchar_t* className, const std::wstring& text, D
 }
 
 // Starts the program; with a job, inside it (the job handle is left open for the stand-in's
-// life, as a program that makes a job keeps it).
-void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 0)
+// life, as a program that makes a job keeps it), and writes to "<self>.job" whether Windows took
+// it into that job: "assigned=1", or "assigned=0 error=N".
+void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 0, const std::wstring& self = L"")
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -210,7 +212,14 @@ void StartProgram(const std::wstring& path, HANDLE job = nullptr, DWORD flags = 
     if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags | (job != nullptr ? CREATE_SUSPENDED : 0),
                        nullptr, nullptr, &startup, &created)) {
         if (job != nullptr) {
-            AssignProcessToJobObject(job, created.hProcess);
+            const bool assigned = AssignProcessToJobObject(job, created.hProcess) != FALSE;
+            const std::string outcome =
+                assigned ? "assigned=1\n" : "assigned=0 error=" + std::to_string(GetLastError()) + "\n";
+            HANDLE file = CreateFileW((self + L".job").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            WriteFile(file, outcome.data(), static_cast<DWORD>(outcome.size()), &written, nullptr);
+            CloseHandle(file);
             ResumeThread(created.hThread);
         }
         CloseHandle(created.hThread);
@@ -282,7 +291,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
     const std::wstring jobStart = Setting(self, L"jobstart");
     if (!jobStart.empty()) {
-        StartProgram(jobStart, CreateJobObjectW(nullptr, nullptr));
+        StartProgram(jobStart, CreateJobObjectW(nullptr, nullptr), 0, self);
     }
 
     const std::wstring breakaway = Setting(self, L"breakaway");

@@ -382,6 +382,7 @@ TEST_F(InstallationWaitTest, WhatLeftTheJobIsNeverPutBackIntoIt)
         EXPECT_GE(Install(starter, throughShell, 60000), 2000u) << throughShell << ": until the real installer ended";
         EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
         EXPECT_EQ(1u, assignments) << throughShell << ": the installer alone";
+        EXPECT_EQ("assigned=1\n", ReadFileBytes(real.Path() + L".job")) << throughShell << ": its own job took its step";
         EXPECT_EQ(1u, step.WaitForRuns(1).size()) << throughShell;
     }
 }

@@ -278,6 +278,49 @@ TEST(InstallerRun, AnUpgradeHasStoredTheApplicationOnlyOnceItChangedIt)
     }
 }
 
+// The wait's judgement in an upgrade: until the installation has changed the application, a
+// minute of idleness is no end (it is judged as one that has stored nothing); a question holds it
+// however long, changed or not.
+TEST(InstallerRun, AnUpgradeIsJudgedAsStoringNothingUntilItChangedTheApplication)
+{
+    const StoredApplication old{L"C:\\App\\app.exe", L"C:\\App\\app.exe", 1000, 4096};
+    StoredApplication otherValue = old;
+    otherValue.stored = L"C:\\App\\app2.exe";
+    otherValue.path = L"C:\\App\\app2.exe";
+    StoredApplication rewritten = old;
+    rewritten.lastWrite = 2000;
+    const InstallationProcess agent{true, L"C:\\Agent\\agent.exe"};
+    const InstallationProcess question{true, L"C:\\Temp\\real-setup.exe", true};
+    const struct {
+        const char* name;
+        StoredApplication before;
+        StoredApplication now;
+        InstallationProcess left;
+        DWORD idleMs;
+        IdleState idle;
+        InstallationState state;
+    } cases[] = {
+        {"unchanged_idle_a_minute", old, old, agent, 60000, IdleState::NotStored, InstallationState::Running},
+        {"unchanged_idle_ten_minutes", old, old, agent, 600000, IdleState::NotStored, InstallationState::GivenUp},
+        {"unchanged_a_question_open", old, old, question, 3600000, IdleState::None, InstallationState::Running},
+        {"value_changed_idle_a_minute", old, otherValue, agent, 60000, IdleState::Stored,
+         InstallationState::LeftRunning},
+        {"file_rewritten_idle_a_minute", old, rewritten, agent, 60000, IdleState::Stored,
+         InstallationState::LeftRunning},
+        {"file_rewritten_a_question_open", old, rewritten, question, 3600000, IdleState::None,
+         InstallationState::Running},
+        {"first_installation_idle_a_minute", StoredApplication(), old, agent, 60000, IdleState::Stored,
+         InstallationState::LeftRunning},
+    };
+    for (const auto& c : cases) {
+        InstallationFacts facts = Look({c.left}, PathStoredByInstallation(c.before, c.now));
+        facts.firstProcessEnded = true;
+        facts.idleMs = c.idleMs;
+        EXPECT_EQ(c.idle, IdleStateOf(facts)) << c.name;
+        EXPECT_EQ(c.state, JudgeInstallation(facts, BOUNDS)) << c.name;
+    }
+}
+
 // A question or a licence page holds the wait while it shows, stored or not; the application's
 // own window (an installer may start it) does not.
 TEST(InstallerRun, AWindowShownHoldsTheWaitWhateverIsStored)
