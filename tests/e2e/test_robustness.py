@@ -2,18 +2,34 @@
 import time
 import unittest
 
-from bed import BedTest
+from bed import BedTest, WineBed
 
 CAMERA = "USB\\VID_0D64&PID_5566\\CAM0001"
 APP = "C:\\App\\app.exe"
 SETUP = "E:\\setup.exe"
+BED = None
+
+
+def setUpModule():
+    # One bed for the module's classes, which change nothing of it but what each case's start
+    # cleans: a bed's Wine takes half a minute of the processor to start where it is emulated.
+    global BED
+    BED = WineBed("Robustness")
+    BED.add_disk(CAMERA)
+
+
+def tearDownModule():
+    BED.close()
 
 
 class RobustnessTest(BedTest):
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
-        cls.bed.add_disk(CAMERA)
+        cls.bed = BED
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
 
     def run_answering(self, *args, timeout=120):
         """Runs one launcher to its end, answering every message box on the way; returns the boxes."""
