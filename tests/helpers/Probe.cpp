@@ -5,7 +5,9 @@
 //   probe nobox MS                  exit 1 if a message box appears within MS
 //   probe window CLASS TIMEOUT_MS [keep]  wait for a visible window of CLASS; print covered_by as
 //                                   for a box, and whether it is minimised; close it
-//   probe splash TIMEOUT_MS         wait for the visible splash; print its class, title, geometry, styles
+//   probe splash TIMEOUT_MS [FILE.bmp]  print waiting=1, then wait for the visible splash; print its
+//                                   class, title, geometry, styles; with FILE, save it from the
+//                                   screen first (a quick installer ends the splash within seconds)
 //   probe strip                     read the strip from the screen twice; print whether it moved and its colour
 //   probe shot FILE.bmp [CLASS]     save the splash (or the first visible window of CLASS, or with
 //                                   CLASS "screen" the whole screen) from the screen
@@ -21,6 +23,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,11 +97,10 @@ std::vector<DWORD> Grab(const RECT& rect)
     return pixels;
 }
 
-bool SaveBmp(const std::wstring& file, const RECT& rect)
+bool WriteBmp(const std::wstring& file, const RECT& rect, const std::vector<DWORD>& pixels)
 {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    const std::vector<DWORD> pixels = Grab(rect);
     BITMAPFILEHEADER header = {};
     BITMAPINFOHEADER info = {};
     info.biSize = sizeof(info);
@@ -119,6 +121,11 @@ bool SaveBmp(const std::wstring& file, const RECT& rect)
     WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size() * 4), &written, nullptr);
     CloseHandle(out);
     return true;
+}
+
+bool SaveBmp(const std::wstring& file, const RECT& rect)
+{
+    return WriteBmp(file, rect, Grab(rect));
 }
 
 // The first visible window above `window` in the z-order that overlaps it, or null.
@@ -198,8 +205,10 @@ int MessageBoxProbe(DWORD timeoutMs, bool press)
     return 0;
 }
 
-int SplashProbe(DWORD timeoutMs)
+int SplashProbe(DWORD timeoutMs, const wchar_t* shotFile)
 {
+    // Said at once, so that a caller can start the launcher once the probe runs.
+    PrintNumber("waiting", 1);
     HWND splash = WaitForVisible(SPLASH_CLASS, timeoutMs);
     if (splash == nullptr) {
         return 1;
@@ -210,6 +219,17 @@ int SplashProbe(DWORD timeoutMs)
     }
     RECT rect = {};
     GetWindowRect(splash, &rect);
+    if (shotFile != nullptr) {
+        // A window shows before its first frame is painted: a frame of one colour is taken again.
+        std::vector<DWORD> pixels = Grab(rect);
+        for (const DWORD start = GetTickCount();
+             std::all_of(pixels.begin(), pixels.end(), [&pixels](DWORD pixel) { return pixel == pixels.front(); }) &&
+             IsWindow(splash) && GetTickCount() - start < 10000;) {
+            Sleep(100);
+            pixels = Grab(rect);
+        }
+        PrintNumber("shot", WriteBmp(shotFile, rect, pixels) ? 1 : 0);
+    }
     RECT client = {};
     GetClientRect(splash, &client);
     RECT area = {};
@@ -350,7 +370,7 @@ int wmain(int argc, wchar_t** argv)
         return WindowProbe(argv[2], static_cast<DWORD>(_wtoi(argv[3])), !(argc > 4 && std::wstring(argv[4]) == L"keep"));
     }
     if (command == L"splash") {
-        return SplashProbe(number);
+        return SplashProbe(number, argc > 3 ? argv[3] : nullptr);
     }
     if (command == L"strip") {
         return StripProbe();

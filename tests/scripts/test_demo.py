@@ -17,8 +17,7 @@ GERMAN = "Die Kamera ist nicht angeschlossen. Schlie\u00dfen Sie die Kamera an u
 
 
 def folder_of(case):
-    """The folder of a test class's demonstrations and screenshots: each class runs as its own check, at
-    the same time as the others."""
+    """The folder of a test class's demonstrations and screenshots: each class runs as a check of its own."""
     return BUILD / ("demo-" + type(case).__name__)
 
 
