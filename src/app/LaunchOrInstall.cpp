@@ -73,7 +73,6 @@ void RunSplash(int showCommand, bool upgrade)
         return;
     }
     ShowWindow(window, showCommand);
-    WriteHeldRunLog();
     InstallWork work{&splash};
     work.upgrade = upgrade;
     splash.RunMessageLoop(InstallWorker, &work);
@@ -86,6 +85,9 @@ void RunSplash(int showCommand, bool upgrade)
 DWORD WINAPI InstallWorker(LPVOID parameter)
 {
     auto* work = static_cast<InstallWork*>(parameter);
+    // The splash shows: the log is written now, on this thread, while the main one paints the
+    // splash's first frame.
+    WriteHeldRunLog();
     InstalledApp app;
     // The application may have been installed since the main thread looked. An upgrade runs the
     // installer over the installed application, and then looks up what is stored afresh.
