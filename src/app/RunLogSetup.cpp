@@ -118,7 +118,7 @@ void OpenRunLog()
         GiveUpLog(L"Log=0 in " + config.GetConfigPath());
         return;
     }
-    // The header is collected once the application has been started, and stands first all the same.
+    // The header is collected when the log is written, and stands here all the same.
     HoldForRunHead();
     fileDue = true;
     const UniqueKernelHandle writer(CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr));

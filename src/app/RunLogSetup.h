@@ -12,8 +12,8 @@ void HoldRunLines();
 // Called once the launcher knows it is the only copy: keeps a log unless the drive's
 // configuration turns it off ("Log=0"), its header in this place. The header is collected and
 // the lines stay in memory until WriteHeldRunLog, one second at the longest, so that neither
-// costs the start of the application anything. A log that cannot be made is said in a debugger line, and the run goes
-// on without it.
+// costs the start of the application anything. A log that cannot be made is said in a
+// debugger line, and the run goes on without it.
 void OpenRunLog();
 
 // Writes the header in its place, makes the log's file and writes what is held, unless done
