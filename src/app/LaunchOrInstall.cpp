@@ -49,9 +49,11 @@ void LaunchOrInstall(int showCommand)
         WriteRunLine(L"start.exe: the installed application runs: the upgrade waits for a start at which it does not "
                      L"run\n");
         NoteRunOutcome(L"the upgrade waits: the application runs");
-        app.LaunchApp();
+        app.LaunchApp(RunLogHoldLeftMs());
     } else if (installed && !upgrade) {
-        app.LaunchApp();
+        // The held log is written once the application is ready for its user (within the hold),
+        // so that writing it takes nothing from the application's start.
+        app.LaunchApp(RunLogHoldLeftMs());
     } else {
         // An older application than the drive's is upgraded as it would be installed.
         RunSplash(showCommand, installed);

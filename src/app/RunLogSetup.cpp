@@ -27,6 +27,7 @@ CRITICAL_SECTION fileLock;
 bool lockMade = false;
 // The longest that the lines stay in memory, so that a run that hangs still leaves its log.
 const DWORD LONGEST_HOLD_MS = 1000;
+DWORD holdStart = 0;
 
 void AddToLog(const SYSTEMTIME& time, const wchar_t* text)
 {
@@ -120,11 +121,24 @@ void OpenRunLog()
     }
     // The header is collected when the log is written, and stands here all the same.
     HoldForRunHead();
+    holdStart = GetTickCount();
     fileDue = true;
     const UniqueKernelHandle writer(CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr));
     if (!writer) {
         WriteHeldRunLog();
     }
+}
+
+unsigned long RunLogHoldLeftMs()
+{
+    if (!lockMade) {
+        return 0;
+    }
+    EnterCriticalSection(&fileLock);
+    const DWORD held = GetTickCount() - holdStart;
+    const DWORD left = fileDue && held < LONGEST_HOLD_MS ? LONGEST_HOLD_MS - held : 0;
+    LeaveCriticalSection(&fileLock);
+    return left;
 }
 
 void WriteHeldRunLog()

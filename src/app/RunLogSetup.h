@@ -16,6 +16,9 @@ void HoldRunLines();
 // debugger line, and the run goes on without it.
 void OpenRunLog();
 
+// How much is left of the longest hold, in milliseconds, while the lines are held; 0 otherwise.
+unsigned long RunLogHoldLeftMs();
+
 // Writes the header in its place, makes the log's file and writes what is held, unless done
 // already: called where the run shows the splash or a box, and at its end.
 void WriteHeldRunLog();
