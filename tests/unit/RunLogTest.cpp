@@ -347,7 +347,12 @@ TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
     Sleep(100);
     WriteRunLine(L"a decision\n");
     EXPECT_TRUE(OwnLogs().empty()) << "no file before the application has been started";
+    // What the application is given to be ready for its user, the log still held.
+    const unsigned long left = RunLogHoldLeftMs();
+    EXPECT_LT(left, 1000u) << "counted from the log's opening";
+    EXPECT_GT(left, 0u);
     WriteHeldRunLog();
+    EXPECT_EQ(0u, RunLogHoldLeftMs()) << "written: nothing left to wait for";
     std::vector<std::wstring> own = OwnLogs();
     ASSERT_EQ(1u, own.size());
     std::vector<std::string> texts = LogTexts(ReadFileBytes(own[0]));
@@ -375,6 +380,7 @@ TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
     }
     own = OwnLogs();
     ASSERT_EQ(1u, own.size()) << "written after one second at the latest";
+    EXPECT_EQ(0u, RunLogHoldLeftMs());
     texts = LogTexts(ReadFileBytes(own[0]));
     EXPECT_EQ("the run hangs here", texts.back());
     // The header collected by the writer of the second, as the run's own thread collects it.
