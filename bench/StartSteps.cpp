@@ -82,7 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (!IsAlreadyRunning()) {
         clock.Mark("single-instance guard (`IsAlreadyRunning`)", LACKS_STEP);
         OpenRunLog();
-        clock.Mark("the run's log decided on (`OpenRunLog`: `Log`, the header held in memory, the one-second "
+        clock.Mark("the run's log decided on (`OpenRunLog`: `Log`, the header's place held, the one-second "
                    "writer started)",
                    LACKS_STEP);
         // The device gate (CheckDevice) in its two parts; the error box has no place here.
@@ -102,11 +102,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                 clock.Mark("version read (`IsUpgradeDue`: `AppVersion`, the installed program's version resource, "
                            "version.dll bound at its first call)",
                            LACKS_STEP);
-                app.LaunchApp();
-                clock.Mark("launch through the shell (`InstalledApp::LaunchApp`)", TAKES_STEP_TOO);
+                app.LaunchApp(RunLogHoldLeftMs());
+                clock.Mark("launch through the shell, and the application given the rest of the log's hold to be ready "
+                           "for its user (`InstalledApp::LaunchApp`)",
+                           TAKES_STEP_TOO);
                 EndRunLog(0);
-                clock.Mark("the run's log written, its last line, closed (`EndRunLog`: the user's folder with "
-                           "shell32 bound at its first call, the file, the oldest removed)",
+                clock.Mark("the run's log written, its last line, closed (`EndRunLog`: the header collected, the "
+                           "user's folder with shell32 bound at its first call, the file, the oldest removed)",
                            LACKS_STEP);
                 launched = true;
             } else {

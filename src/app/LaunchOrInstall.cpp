@@ -49,9 +49,11 @@ void LaunchOrInstall(int showCommand)
         WriteRunLine(L"start.exe: the installed application runs: the upgrade waits for a start at which it does not "
                      L"run\n");
         NoteRunOutcome(L"the upgrade waits: the application runs");
-        app.LaunchApp();
+        app.LaunchApp(RunLogHoldLeftMs());
     } else if (installed && !upgrade) {
-        app.LaunchApp();
+        // The held log is written once the application is ready for its user (within the hold),
+        // so that writing it takes nothing from the application's start.
+        app.LaunchApp(RunLogHoldLeftMs());
     } else {
         // An older application than the drive's is upgraded as it would be installed.
         RunSplash(showCommand, installed);
@@ -73,7 +75,6 @@ void RunSplash(int showCommand, bool upgrade)
         return;
     }
     ShowWindow(window, showCommand);
-    WriteHeldRunLog();
     InstallWork work{&splash};
     work.upgrade = upgrade;
     splash.RunMessageLoop(InstallWorker, &work);
@@ -86,6 +87,9 @@ void RunSplash(int showCommand, bool upgrade)
 DWORD WINAPI InstallWorker(LPVOID parameter)
 {
     auto* work = static_cast<InstallWork*>(parameter);
+    // The splash shows: the log is written now, on this thread, while the main one paints the
+    // splash's first frame.
+    WriteHeldRunLog();
     InstalledApp app;
     // The application may have been installed since the main thread looked. An upgrade runs the
     // installer over the installed application, and then looks up what is stored afresh.

@@ -23,6 +23,6 @@ struct InstallWork {
     bool upgrade = false;
 };
 
-// The worker thread: installer (when still needed), application, report. Its parameter
-// is the InstallWork of the splash run.
+// The worker thread: the held log written, installer (when still needed), application,
+// report. Its parameter is the InstallWork of the splash run.
 DWORD WINAPI InstallWorker(LPVOID work);

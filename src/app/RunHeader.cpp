@@ -2,7 +2,6 @@
 
 #include "common/ModuleInstance.h"
 #include "common/ProgramFolder.h"
-#include "common/RunLine.h"
 #include "common/TextRules.h"
 #include "common/UniqueHandle.h"
 #include "config/ConfigKeys.h"
@@ -142,11 +141,9 @@ RunFacts CollectRunFacts()
     return f;
 }
 
-void WriteRunHeader(const LauncherConfig& config)
+std::vector<std::wstring> RunHeaderLines(const LauncherConfig& config)
 {
-    for (const std::wstring& line : RunFactsLines(CollectRunFacts())) {
-        WriteRunLine(line + L"\n");
-    }
+    std::vector<std::wstring> lines = RunFactsLines(CollectRunFacts());
     std::vector<ConfigEntry> entries;
     for (const wchar_t* key : DEVICE_KEYS) {
         const std::wstring value = config.ReadString(DEVICE_SECTION, key);
@@ -154,6 +151,10 @@ void WriteRunHeader(const LauncherConfig& config)
     }
     const bool exists = GetFileAttributesW(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES;
     for (const std::wstring& line : ConfigLines(config.GetConfigPath(), exists, entries)) {
-        WriteRunLine(line + L"\n");
+        lines.push_back(line);
     }
+    for (std::wstring& line : lines) {
+        line += L"\n";
+    }
+    return lines;
 }

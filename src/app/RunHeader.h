@@ -50,5 +50,5 @@ std::wstring FileVersionText(const BYTE* resource, std::size_t bytes);
 // The facts of this run, from Windows.
 RunFacts CollectRunFacts();
 
-// Writes the header's lines, each through WriteRunLine.
-void WriteRunHeader(const LauncherConfig& config);
+// The header's lines, as WriteRunHead writes them: the facts of this run, then the configuration.
+std::vector<std::wstring> RunHeaderLines(const LauncherConfig& config);

@@ -18,18 +18,20 @@ namespace {
 // returns, and what it writes then goes nowhere.
 RunLog* processLog = nullptr;
 bool opened = false;
-// Whether the file is still to be made (OpenRunLog decided to keep a log, WriteHeldRunLog has not
-// made it yet), under its own lock: the main thread and the one-second writer may both come.
+// Whether the header and the file are still to be made (OpenRunLog decided to keep a log,
+// WriteHeldRunLog has not made them yet), under its own lock: the main thread and the one-second
+// writer may both come.
 bool fileDue = false;
 CRITICAL_SECTION fileLock;
 // Made by HoldRunLines; a process that holds no lines (a test of the worker) has no file to make.
 bool lockMade = false;
 // The longest that the lines stay in memory, so that a run that hangs still leaves its log.
 const DWORD LONGEST_HOLD_MS = 1000;
+DWORD holdStart = 0;
 
-void AddToLog(const wchar_t* text)
+void AddToLog(const SYSTEMTIME& time, const wchar_t* text)
 {
-    const DWORD error = processLog->Add(text);
+    const DWORD error = processLog->Add(time, text);
     if (error != 0) {
         // The log is closed by now: this line goes to the debugger output alone.
         WriteRunLine(L"start.exe: the log of this run stops here: writing failed, error " + DecimalText(error) + L"\n");
@@ -117,12 +119,26 @@ void OpenRunLog()
         GiveUpLog(L"Log=0 in " + config.GetConfigPath());
         return;
     }
-    WriteRunHeader(config);
+    // The header is collected when the log is written, and stands here all the same.
+    HoldForRunHead();
+    holdStart = GetTickCount();
     fileDue = true;
     const UniqueKernelHandle writer(CreateThread(nullptr, 0, WriteHeldLinesLater, processLog, 0, nullptr));
     if (!writer) {
         WriteHeldRunLog();
     }
+}
+
+unsigned long RunLogHoldLeftMs()
+{
+    if (!lockMade) {
+        return 0;
+    }
+    EnterCriticalSection(&fileLock);
+    const DWORD held = GetTickCount() - holdStart;
+    const DWORD left = fileDue && held < LONGEST_HOLD_MS ? LONGEST_HOLD_MS - held : 0;
+    LeaveCriticalSection(&fileLock);
+    return left;
 }
 
 void WriteHeldRunLog()
@@ -133,6 +149,7 @@ void WriteHeldRunLog()
     EnterCriticalSection(&fileLock);
     if (fileDue) {
         fileDue = false;
+        WriteRunHead(RunHeaderLines(LauncherConfig()));
         MakeLogFile();
     }
     LeaveCriticalSection(&fileLock);

@@ -10,14 +10,17 @@
 void HoldRunLines();
 
 // Called once the launcher knows it is the only copy: keeps a log unless the drive's
-// configuration turns it off ("Log=0"), and writes its header. The lines stay in memory until
-// WriteHeldRunLog, one second at the longest, so that the file costs the start of the
-// application nothing. A log that cannot be made is said in a debugger line, and the run goes
-// on without it.
+// configuration turns it off ("Log=0"), its header in this place. The header is collected and
+// the lines stay in memory until WriteHeldRunLog, one second at the longest, so that neither
+// costs the start of the application anything. A log that cannot be made is said in a
+// debugger line, and the run goes on without it.
 void OpenRunLog();
 
-// Makes the log's file and writes what is held, unless done already: called where the run
-// shows the splash or a box, and at its end.
+// How much is left of the longest hold, in milliseconds, while the lines are held; 0 otherwise.
+unsigned long RunLogHoldLeftMs();
+
+// Writes the header in its place, makes the log's file and writes what is held, unless done
+// already: called where the run shows the splash or a box, and at its end.
 void WriteHeldRunLog();
 
 // The run's last line, with its outcome and exit code, and the log closed. A run that opened

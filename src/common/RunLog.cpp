@@ -19,13 +19,6 @@ private:
     CRITICAL_SECTION& section;
 };
 
-SYSTEMTIME Now()
-{
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    return now;
-}
-
 } // namespace
 
 RunLog::RunLog() : held(RUN_LOG_BOM), usedBytes(held.size())
@@ -39,22 +32,20 @@ RunLog::~RunLog()
     DeleteCriticalSection(&lock);
 }
 
-DWORD RunLog::Add(const std::wstring& text)
+DWORD RunLog::Add(const SYSTEMTIME& time, const std::wstring& text)
 {
-    // Read under the lock: the two threads' lines stand in the order of their times.
     LogLock locked(lock);
-    const SYSTEMTIME now = Now();
     if (closed) {
         return 0;
     }
-    std::string line = RunLogLine(now, text);
-    const std::size_t noticeBytes = RunLogLine(now, RUN_LOG_FULL_TEXT).size();
+    std::string line = RunLogLine(time, text);
+    const std::size_t noticeBytes = RunLogLine(time, RUN_LOG_FULL_TEXT).size();
     switch (FateOfLine(usedBytes, line.size(), noticeBytes, full)) {
     case LineFate::Written:
         break;
     case LineFate::Full:
         full = true;
-        line = RunLogLine(now, RUN_LOG_FULL_TEXT);
+        line = RunLogLine(time, RUN_LOG_FULL_TEXT);
         break;
     case LineFate::Dropped:
         return 0;

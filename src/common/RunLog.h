@@ -17,9 +17,10 @@ public:
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // Adds a line, time-stamped now: written, or held until Open. Returns the error of a write
-    // that failed (the log is closed then), otherwise 0.
-    DWORD Add(const std::wstring& text);
+    // Adds a line, time-stamped with the time it was written: written to the file, or held until
+    // Open. Lines are added in the order of their times. Returns the error of a write that failed
+    // (the log is closed then), otherwise 0.
+    DWORD Add(const SYSTEMTIME& time, const std::wstring& text);
 
     // Makes the folder and those above it as needed, creates the file in it, writes what is
     // held and removes the oldest logs beyond the newest RUN_LOGS_KEPT. Returns why it could

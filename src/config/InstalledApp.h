@@ -15,9 +15,10 @@ public:
     // A stored path whose file is missing counts as not installed, so that the installer runs
     // again; the first such look writes a debugger line naming the path.
     bool IsInstalled();
-    // Starts the application shown, with the camera's drive on its command line;
-    // does nothing when no path is known even after a fresh lookup.
-    void LaunchApp();
+    // Starts the application shown, with the camera's drive on its command line, and gives it
+    // up to readyWaitMs to be ready for its user (ProcessLauncher::SetReadyWait); does nothing
+    // when no path is known even after a fresh lookup.
+    void LaunchApp(unsigned long readyWaitMs = 0);
 
     const std::wstring& GetAppPath() const { return appPath; }
 

@@ -7,13 +7,14 @@
 #include "launch/PathText.h"
 #include "launch/ProcessLauncher.h"
 
-void InstalledApp::LaunchApp()
+void InstalledApp::LaunchApp(unsigned long readyWaitMs)
 {
     if (!IsInstalled()) {
         return;
     }
     const std::wstring parameters = DeviceParameterText(ProgramFolder());
     ProcessLauncher launcher(appPath.c_str(), parameters.c_str());
+    launcher.SetReadyWait(readyWaitMs);
     const std::wstring command = L"\"" + appPath + L"\"" + parameters;
     if (launcher.LaunchWithShell()) {
         WriteRunLine(L"start.exe: the application was started through the shell: " + command + L"\n");

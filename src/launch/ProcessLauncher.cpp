@@ -61,6 +61,8 @@ bool ProcessLauncher::LaunchWithShell()
             Sleep(ShellProcessJoinDelayMs);
         }
         WaitForProcess(process.get(), job != nullptr && job->Adopt(process.get()));
+    } else if (process && readyWaitMs != 0) {
+        WaitForInputIdle(process.get(), readyWaitMs);
     }
     return true;
 }

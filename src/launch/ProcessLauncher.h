@@ -25,6 +25,10 @@ public:
     void SetJob(InstallationJob* value) { job = value; }
     // The shell runs the program in its own folder, as process creation does.
     void RunShellInOwnFolder();
+    // A program started through the shell and not waited for is given up to this long to be
+    // ready for its user's input (0, the default: not at all); a program without windows is at
+    // once.
+    void SetReadyWait(DWORD longestMs) { readyWaitMs = longestMs; }
 
     // Through the shell ("open", no working directory unless asked for); true when the shell
     // reported success.
@@ -45,6 +49,7 @@ private:
     std::wstring parameters;
     bool wait = false;
     bool hidden = false;
+    DWORD readyWaitMs = 0;
     InstallationJob* job = nullptr;
     std::wstring shellFolder;
     LaunchReport report;

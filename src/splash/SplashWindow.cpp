@@ -2,9 +2,13 @@
 
 #include "common/ModuleInstance.h"
 #include "common/SelectedObject.h"
+#include "splash/PictureScaling.h"
 #include "splash/WindowOrder.h"
 
 #include <dbt.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "resource.h"
 
@@ -43,22 +47,51 @@ int WindowDpi(HWND window)
     return dpi > 0 ? dpi : DESIGN_DPI;
 }
 
+// Rows of a scaled picture made and drawn at a time: a band, not the whole, is held in memory.
+const long SCALED_BAND_ROWS = 32;
+
+BITMAPINFO TopDownInfo(long width, long height)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // Draws the bitmap into the top-left corner of the target at the size given: as it is at its
-// own size, otherwise with the smoothing filter (HALFTONE), which averages the pixels that
-// meet in one instead of dropping some.
+// own size, otherwise scaled by its area (PictureScaling.h), which averages the pixels that meet
+// in one instead of dropping some. GDI's own filter for that (HALFTONE) takes a tenth of a second
+// for the splash at 150 % under Wine, which the first frame would wait for.
 void DrawScaled(HDC target, long width, long height, HBITMAP bitmap)
 {
     const SIZE size = BitmapSize(bitmap);
-    UniqueMemoryDC source(CreateCompatibleDC(target));
-    SelectedObject selected(source.get(), bitmap);
     if (width == size.cx && height == size.cy) {
+        UniqueMemoryDC source(CreateCompatibleDC(target));
+        SelectedObject selected(source.get(), bitmap);
         BitBlt(target, 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
         return;
     }
-    SetStretchBltMode(target, HALFTONE);
-    // HALFTONE leaves the brush origin undefined; Windows asks for it to be set anew.
-    SetBrushOrgEx(target, 0, 0, nullptr);
-    StretchBlt(target, 0, 0, width, height, source.get(), 0, 0, size.cx, size.cy, SRCCOPY);
+    if (size.cx <= 0 || size.cy <= 0 || width <= 0 || height <= 0) {
+        return;
+    }
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+    BITMAPINFO pictureInfo = TopDownInfo(size.cx, size.cy);
+    if (GetDIBits(target, bitmap, 0, static_cast<UINT>(size.cy), picture.data(), &pictureInfo, DIB_RGB_COLORS) !=
+        size.cy) {
+        return;
+    }
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * SCALED_BAND_ROWS);
+    for (long first = 0; first < height; first += SCALED_BAND_ROWS) {
+        const long rows = height - first < SCALED_BAND_ROWS ? height - first : SCALED_BAND_ROWS;
+        ScalePictureRows(picture.data(), size.cx, size.cy, width, height, first, rows, band.data());
+        BITMAPINFO bandInfo = TopDownInfo(width, rows);
+        SetDIBitsToDevice(target, 0, first, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
+                          static_cast<UINT>(rows), band.data(), &bandInfo, DIB_RGB_COLORS);
+    }
 }
 
 bool EnsureWindowClass(WNDPROC windowProc)

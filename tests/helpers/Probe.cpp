@@ -1,7 +1,7 @@
 // Finds the launcher's windows from outside, reads them and answers them, for the tests.
-//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption, text, extended style, and the
-//                                   class of a visible window above it that covers part of it
-//                                   (covered_by, empty when the user sees all of it); press OK
+//   probe msgbox TIMEOUT_MS [keep]  wait for a message box; print its caption, text, extended style, size on
+//                                   the screen, and the class of a visible window above it that covers
+//                                   part of it (covered_by, empty when the user sees all of it); press OK
 //   probe nobox MS                  exit 1 if a message box appears within MS
 //   probe window CLASS TIMEOUT_MS [keep]  wait for a visible window of CLASS; print covered_by as
 //                                   for a box, and whether it is minimised; close it
@@ -195,6 +195,10 @@ int MessageBoxProbe(DWORD timeoutMs, bool press)
     PrintNumber("pid", pid);
     PrintNumber("ok_button", GetDlgItem(box, IDOK) != nullptr);
     PrintNumber("cancel_button", GetDlgItem(box, IDCANCEL) != nullptr && IsWindowVisible(GetDlgItem(box, IDCANCEL)));
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    PrintNumber("width", rect.right - rect.left);
+    PrintNumber("height", rect.bottom - rect.top);
     if (press) {
         SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
         // Older dialogs close only on the command itself.

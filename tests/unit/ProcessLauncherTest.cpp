@@ -113,6 +113,60 @@ TEST_F(ProcessLauncherTest, WaitsForTheProgramToEnd)
     }
 }
 
+// The stand-in's window, once it shows (at most a minute: a program starts slowly where Wine is
+// emulated), closed.
+void CloseStandInWindow()
+{
+    for (int i = 0; i < 600; ++i) {
+        const HWND window = FindWindowW(L"TolvaStandIn", nullptr);
+        if (window != nullptr) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            while (FindWindowW(L"TolvaStandIn", nullptr) == window) {
+                Sleep(20);
+            }
+            break;
+        }
+        Sleep(100);
+    }
+}
+
+TEST_F(ProcessLauncherTest, ThroughTheShellAProgramIsGivenTheTimeAskedForToBeReady)
+{
+    const struct {
+        const wchar_t* name;
+        // Its window shows and waits for the user after the sleep.
+        const char* settings;
+        DWORD readyWait;
+        DWORD tookAtLeast;
+        DWORD tookBelow;
+        bool windowYetToCome;
+    } cases[] = {
+        // Ready once it waits for the user, not when the time is over. (Wine tells a program ready
+        // as its window is being made, and where it is emulated that can be a second before the
+        // window can be found.)
+        {L"ready.exe", "sleep=300\r\nwindow=ready\r\n", 60000, 300, 30000, false},
+        // Where the time is over first, or none was asked for, the window is yet to come.
+        {L"slow.exe", "sleep=5000\r\nwindow=ready\r\n", 300, 280, 60000, true},
+        {L"unwaited.exe", "sleep=300\r\nwindow=ready\r\n", 0, 0, 60000, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Narrow(c.name);
+        const StandInProgram program(folder, c.name, c.settings);
+        ProcessLauncher launcher(program.Path().c_str(), L"");
+        launcher.SetReadyWait(c.readyWait);
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(launcher.LaunchWithShell()) << name;
+        const DWORD took = GetTickCount() - start;
+        if (c.windowYetToCome) {
+            EXPECT_EQ(nullptr, FindWindowW(L"TolvaStandIn", nullptr)) << name << ", after " << took << " ms";
+        }
+        EXPECT_GE(took, c.tookAtLeast) << name;
+        EXPECT_LT(took, c.tookBelow) << name;
+        CloseStandInWindow();
+        EXPECT_EQ(1u, program.Runs().size()) << name;
+    }
+}
+
 TEST_F(ProcessLauncherTest, MissingProgramFailsAtOnceWithoutABox)
 {
     BoxAnswerer answerer;

@@ -59,6 +59,26 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder)
     return names;
 }
 
+// Milliseconds since midnight of each line's time stamp.
+std::vector<long> LogTimes(const std::string& bytes)
+{
+    std::vector<long> times;
+    for (std::size_t at = 3; at + 12 <= bytes.size(); at = bytes.find("\r\n", at) + 2) {
+        const int hours = std::stoi(bytes.substr(at, 2));
+        const int minutes = std::stoi(bytes.substr(at + 3, 2));
+        const int seconds = std::stoi(bytes.substr(at + 6, 2));
+        times.push_back(((hours * 60L + minutes) * 60 + seconds) * 1000 + std::stoi(bytes.substr(at + 9, 3)));
+    }
+    return times;
+}
+
+SYSTEMTIME Now()
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return now;
+}
+
 SYSTEMTIME Second(WORD second)
 {
     SYSTEMTIME t = {};
@@ -76,19 +96,19 @@ TEST(RunLog, HeldLinesFirstThenEachLineAsItComesInUtf8)
     // Made with the folders above it; a user's name need not be ASCII.
     const std::wstring folder = scratch.Path() + L"\\J\x00FCrgen \x65E5\x672C\\Vexmor\\Logs";
     RunLog log;
-    EXPECT_EQ(0u, log.Add(L"start.exe cannot bind X from y.dll in the system folder\n"));
+    EXPECT_EQ(0u, log.Add(Now(), L"start.exe cannot bind X from y.dll in the system folder\n"));
     EXPECT_EQ(L"", log.Open(folder, L"start-20261217-100000-1.log"));
     const std::wstring path = folder + L"\\start-20261217-100000-1.log";
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder"}),
               LogTexts(ReadFileBytes(path)));
 
-    EXPECT_EQ(0u, log.Add(L"USB\\VID_0D64&PID_5566\\CAM\x00C4\x00D6"));
+    EXPECT_EQ(0u, log.Add(Now(), L"USB\\VID_0D64&PID_5566\\CAM\x00C4\x00D6"));
     // Written at once, not when the log closes: a run ended from outside leaves it.
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder",
                                         "USB\\VID_0D64&PID_5566\\CAM\xC3\x84\xC3\x96"}),
               LogTexts(ReadFileBytes(path)));
     log.Close();
-    EXPECT_EQ(0u, log.Add(L"after the end\n"));
+    EXPECT_EQ(0u, log.Add(Now(), L"after the end\n"));
     EXPECT_EQ(2u, LogTexts(ReadFileBytes(path)).size());
 }
 
@@ -106,7 +126,7 @@ TEST(RunLog, ElevenRunsLeaveTheNewestTenAndOtherFilesAlone)
         runs.push_back(RunLogFileName(Second(run), 4000 + run));
         RunLog log;
         ASSERT_EQ(L"", log.Open(folder, runs.back())) << run;
-        log.Add(L"run\n");
+        log.Add(Now(), L"run\n");
         // Each log is made after the one before it.
         Sleep(20);
     }
@@ -123,7 +143,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     ASSERT_EQ(L"", log.Open(scratch.Path(), L"start-20261217-100000-2.log"));
     const std::wstring line(200, L'\x00E9');
     for (int i = 0; i < 400; ++i) {
-        log.Add(line);
+        log.Add(Now(), line);
     }
     const std::string bytes = ReadFileBytes(scratch.File(L"start-20261217-100000-2.log"));
     EXPECT_LE(bytes.size(), RUN_LOG_MAX_BYTES);
@@ -133,7 +153,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     const std::string full = "start.exe: the log is full (64 KiB): the run's further lines are dropped";
     EXPECT_EQ(full, texts.back());
     EXPECT_EQ(1, std::count(texts.begin(), texts.end(), full));
-    log.Add(L"short\n");
+    log.Add(Now(), L"short\n");
     EXPECT_EQ(bytes, ReadFileBytes(scratch.File(L"start-20261217-100000-2.log")));
 }
 
@@ -155,10 +175,10 @@ TEST(RunLog, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenGivesUpTheLogAlone
     };
     for (const auto& c : cases) {
         RunLog log;
-        log.Add(L"held\n");
+        log.Add(Now(), L"held\n");
         const std::wstring reason = log.Open(c.folder, L"start-20261217-100000-3.log");
         EXPECT_EQ(0u, reason.find(c.reason)) << c.name << ": " << std::string(reason.begin(), reason.end());
-        EXPECT_EQ(0u, log.Add(L"later\n")) << c.name;
+        EXPECT_EQ(0u, log.Add(Now(), L"later\n")) << c.name;
     }
     EXPECT_EQ((std::vector<std::wstring>{L"Logs", L"taken"}), FilesIn(scratch.Path()));
     EXPECT_EQ((std::vector<std::wstring>{L"start-20261217-100000-3.log"}), FilesIn(scratch.File(L"taken")));
@@ -324,14 +344,26 @@ TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
     HoldRunLines();
     WriteRunLine(L"before the log\n");
     OpenRunLog();
+    Sleep(100);
     WriteRunLine(L"a decision\n");
     EXPECT_TRUE(OwnLogs().empty()) << "no file before the application has been started";
+    // What the application is given to be ready for its user, the log still held.
+    const unsigned long left = RunLogHoldLeftMs();
+    EXPECT_LT(left, 1000u) << "counted from the log's opening";
+    EXPECT_GT(left, 0u);
     WriteHeldRunLog();
+    EXPECT_EQ(0u, RunLogHoldLeftMs()) << "written: nothing left to wait for";
     std::vector<std::wstring> own = OwnLogs();
     ASSERT_EQ(1u, own.size());
     std::vector<std::string> texts = LogTexts(ReadFileBytes(own[0]));
     EXPECT_EQ("before the log", texts.front());
+    EXPECT_EQ(0u, texts[1].find("start.exe: version ")) << "the header in its place, collected late";
     EXPECT_EQ("a decision", texts.back());
+    // The header bears the time where it stands, before the decision's, as if written there.
+    const std::vector<long> times = LogTimes(ReadFileBytes(own[0]));
+    ASSERT_EQ(texts.size(), times.size());
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GE(times.back() - times[texts.size() - 2], 90) << "the header's last line, then the decision";
     WriteRunLine(L"as it comes\n");
     EXPECT_EQ("as it comes", LogTexts(ReadFileBytes(own[0])).back());
     EndRunLog(0);
@@ -348,8 +380,12 @@ TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
     }
     own = OwnLogs();
     ASSERT_EQ(1u, own.size()) << "written after one second at the latest";
+    EXPECT_EQ(0u, RunLogHoldLeftMs());
     texts = LogTexts(ReadFileBytes(own[0]));
     EXPECT_EQ("the run hangs here", texts.back());
+    // The header collected by the writer of the second, as the run's own thread collects it.
+    EXPECT_EQ(0u, texts.front().find("start.exe: version ")) << texts.front();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "start.exe: configuration Force=0"));
     EndRunLog(0);
     EXPECT_EQ(0u, LogTexts(ReadFileBytes(own[0])).back().find("start.exe: the run ends: "));
     DeleteFileW(own[0].c_str());
