@@ -77,23 +77,11 @@ class WineBed:
             os.close(w)
             with os.fdopen(r) as displayfd:
                 self.env["DISPLAY"] = ":" + displayfd.readline().strip()
-        self.start_server()
-
-    def start_server(self):
         # A persistent server with no pipes attached, warmed up: otherwise every captured run
         # waits for Wine's services, which inherit its pipe.
         subprocess.run([*self.confine, "wineserver", "-p"], env=self.env, **QUIET)
         subprocess.run([*self.confine, "wine", "cmd", "/c", "exit"], env=self.env, timeout=120, **QUIET)
         self.serving = True
-
-    def set_scale(self, dpi):
-        """The display's scale in DPI (96 is 100 %), where Windows' settings keep it. Wine reads it
-        when its server starts: the server is started anew."""
-        for key in ("HKCU\\Control Panel\\Desktop",
-                    "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"):
-            self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
-        self.stop_server()
-        self.start_server()
 
     def stop_server(self):
         if self.serving:

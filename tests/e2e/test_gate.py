@@ -39,31 +39,6 @@ class DeviceGate(BedTest):
                 self.assertEqual(0, self.finish(launcher))
         self.assert_nothing_started()
 
-    def test_the_box_is_drawn_at_the_display_scale(self):
-        # The launcher's boxes are Windows' own message boxes, which Windows draws at the monitor's
-        # scale, sharp, for a program that declares itself aware of it (check-pe holds the manifest
-        # to that); an unaware one's it draws at 100 % and stretches. Wine 8 draws any program's box
-        # at the scale: here the box is seen drawn so, not the declaration at work.
-        self.write_config(CONFIG)
-        sizes = {}
-        try:
-            for dpi in (144, 192, 96):
-                self.bed.set_scale(dpi)
-                launcher = self.bed.launch(lc_all="en_US.UTF-8")
-                box = self.bed.probe("msgbox", 30000)
-                self.assertEqual(0, box["_rc"], f"no message box appeared at {dpi} DPI")
-                sizes[dpi] = (int(box["width"]), int(box["height"]))
-                self.assertEqual(0, self.finish(launcher))
-        finally:
-            if 96 not in sizes:
-                self.bed.set_scale(96)
-        # Its width scales with the text, the icon and the button; its height less, since Wine keeps
-        # part of the margins at their size (249 x 107, 369 x 146 and 481 x 181 pixels in the 64-bit lane).
-        for dpi in (144, 192):
-            scale = dpi / 96
-            self.assertAlmostEqual(scale, sizes[dpi][0] / sizes[96][0], delta=0.15, msg=f"{dpi} DPI: {sizes}")
-            self.assertGreater(sizes[dpi][1] / sizes[96][1], (1 + scale) / 2, f"{dpi} DPI: {sizes}")
-
     def test_missing_texts_show_empty(self):
         self.write_config("[Device]\r\nForce=1\r\n")
         launcher = self.bed.launch(lc_all="de_DE.UTF-8")

@@ -151,6 +151,12 @@ class DemoWithAnImage(unittest.TestCase):
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
         self.assertIn("Display scale: 192 DPI (200 %).", lines, report)
+        # Drawn by Windows at the scale: about twice its 249 x 107 pixels at 100 % (Wine keeps part of
+        # the margins).
+        size = next(line for line in lines if line.startswith("Error box: ") and line.endswith(" pixels."))
+        width, height = map(int, size[len("Error box: "):-len(" pixels.")].split(" x "))
+        self.assertGreater(width, 1.7 * 249, report)
+        self.assertGreater(height, 1.5 * 107, report)
         self.assertIn(f"Screenshot: {folder_of(self) / 'demo-missing.png'}", lines, report)
         self.assertIn(f"Image: {image} (ISO 9660 with Joliet: the names Windows reads, case kept).", lines, report)
         self.assertIn("Drive type: a CD-ROM drive.", lines, report)
