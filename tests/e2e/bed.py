@@ -266,7 +266,11 @@ class WineBed:
         deletes the registry keys (HKLM\\... or HKCU\\...) with what they hold."""
         result = self.wine(BUILD / "tests" / "probe.exe", "endall", *keys, timeout=120)
         if result.returncode != 0:
-            raise RuntimeError("processes or keys of an earlier case stay: " + result.stdout)
+            # A process that was ending by itself may be gone only a moment later: one more look.
+            again = self.wine(BUILD / "tests" / "probe.exe", "endall", *keys, timeout=120)
+            if again.returncode != 0:
+                raise RuntimeError(f"processes or keys of an earlier case stay (exit codes {result.returncode} and "
+                                   f"{again.returncode}): {result.stdout}{result.stderr}{again.stdout}{again.stderr}")
 
     def wait_until(self, condition, timeout=30):
         end = time.time() + timeout
