@@ -403,8 +403,11 @@ DWORD WINAPI ShowWindowsBeneathTheSplash(LPVOID parameter)
 {
     auto* splash = static_cast<SplashWindow*>(parameter);
     const HWND window = splash->GetHwnd();
-    // Neither a minimised window nor one beside the splash waits beneath it.
-    const HWND minimised = WindowNearSplash(window, WS_OVERLAPPEDWINDOW | WS_MINIMIZE | WS_VISIBLE, L"Minimised");
+    // Neither a minimised window nor one beside the splash waits beneath it. The minimised one
+    // shows as a program started minimised shows it: made visible with its creation, it could be
+    // seen for a moment as it is made, before it is minimised, where Wine runs slowly.
+    const HWND minimised = WindowNearSplash(window, WS_OVERLAPPEDWINDOW | WS_MINIMIZE, L"Minimised");
+    ShowWindow(minimised, SW_SHOWMINNOACTIVE);
     const HWND beside = WindowNearSplash(window, WS_POPUP | WS_VISIBLE, L"", 2000);
     PumpUntil([] { return false; }, 5 * WINDOW_WATCH_PERIOD_MS);
     seen.topmostBesideOthers = IsTopmost(window) && IsIconic(minimised);
