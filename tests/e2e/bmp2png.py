@@ -10,21 +10,23 @@ def bmp_to_png(bmp_path, png_path):
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
     height = abs(height)
-    rows = []
+    # BGRX pixels to RGB by slices, a plane at a time: a loop over the pixels took seconds for
+    # a whole screen, ten times that where Python runs emulated.
+    pixels = memoryview(data)[offset:offset + 4 * width * height]
+    rgb = bytearray(3 * width * height)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+    stride = 3 * width
+    # Each row starts with its filter type, 0 (none).
+    rows = bytearray(height * (stride + 1))
     for y in range(height):
-        row = bytearray(b"\0")
-        start = offset + 4 * y * width
-        for x in range(width):
-            b, g, r = data[start + 4 * x: start + 4 * x + 3]
-            row += bytes((r, g, b))
-        rows.append(bytes(row))
+        rows[y * (stride + 1) + 1:(y + 1) * (stride + 1)] = rgb[y * stride:(y + 1) * stride]
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     Path(png_path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                               chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+                               chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":
