@@ -57,6 +57,9 @@ class WineBed:
         self.serving = False
         self.start_screen(screen)
         self.drives = {}
+        # A crashing program just ends, without a debugger dialog.
+        self.wine("reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", "/v",
+                  "Debugger", "/d", "", "/f")
 
     # -- machine -------------------------------------------------------------------
     def start_screen(self, screen):
@@ -75,11 +78,9 @@ class WineBed:
             with os.fdopen(r) as displayfd:
                 self.env["DISPLAY"] = ":" + displayfd.readline().strip()
         # A persistent server with no pipes attached, warmed up: otherwise every captured run
-        # waits for Wine's services, which inherit its pipe. The warm-up's program sets what the
-        # bed wants: a crashing program just ends, without a debugger dialog.
+        # waits for Wine's services, which inherit its pipe.
         subprocess.run([*self.confine, "wineserver", "-p"], env=self.env, **QUIET)
-        subprocess.run([*self.confine, "wine", "reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
-                        "/v", "Debugger", "/d", "", "/f"], env=self.env, timeout=120, **QUIET)
+        subprocess.run([*self.confine, "wine", "cmd", "/c", "exit"], env=self.env, timeout=120, **QUIET)
         self.serving = True
 
     def stop_server(self):
