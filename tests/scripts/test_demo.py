@@ -2,6 +2,7 @@
 and starts, with the camera attached, missing, or the software installed already; the drive's
 ISO image as a CD-ROM drive, made with the Windows Installer package of sample/setup.wxs; and a
 folder without the launcher refused."""
+import fcntl
 import os
 import shutil
 import struct
@@ -23,11 +24,15 @@ def folder_of(case):
 
 def demo(case, *args):
     """Runs scripts/demo on a screen of its own, in the test class's folder; returns its exit code and
-    its lines."""
+    its lines. One demonstration runs at a time: each boots an emulated machine where this kernel runs
+    no 32-bit code, and two at once on two processors took longer than one after the other."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LC_ALL")}
     env["TOLVA_DEMO_DIR"] = str(folder_of(case))
-    result = subprocess.run([ROOT / "scripts" / "demo", *args], capture_output=True, text=True, env=env,
-                            timeout=1800)
+    BUILD.mkdir(parents=True, exist_ok=True)
+    with open(BUILD / "demo.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        result = subprocess.run([ROOT / "scripts" / "demo", *args], capture_output=True, text=True, env=env,
+                                timeout=1800)
     return result.returncode, result.stdout.splitlines(), result.stderr
 
 
