@@ -10,8 +10,8 @@ def bmp_to_png(bmp_path, png_path):
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
     height = abs(height)
-    # BGRX pixels to RGB by slices, a plane at a time: a loop over the pixels took seconds for
-    # a whole screen, ten times that where Python runs emulated.
+    # BGRX pixels to RGB by slices, a plane at a time: a loop over the pixels took about a second
+    # for a whole screen here, and about eight seconds where Python runs emulated.
     pixels = memoryview(data)[offset:offset + 4 * width * height]
     rgb = bytearray(3 * width * height)
     rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
