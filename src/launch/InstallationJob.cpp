@@ -10,6 +10,9 @@
 
 decltype(&::AssignProcessToJobObject) AssignProcessForInstallation = ::AssignProcessToJobObject;
 decltype(&::OpenProcess) OpenProcessForInstallation = ::OpenProcess;
+decltype(&::CreateJobObjectW) CreateJobForInstallation = ::CreateJobObjectW;
+void (*BetweenInstallationReads)() = nullptr;
+void (*InstallationLookSeen)(const InstallationLook& look) = nullptr;
 const wchar_t* InstallerServiceMutexName = L"Global\\_MSIExecute";
 
 namespace {
@@ -108,7 +111,7 @@ std::vector<DWORD> WindowOwners()
 bool InstallerServiceBusy()
 {
     UniqueKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, InstallerServiceMutexName));
-    return static_cast<bool>(mutex);
+    return IsInstallerServiceBusy(static_cast<bool>(mutex), GetLastError());
 }
 
 std::wstring EnvironmentFolder(const wchar_t* name)
@@ -149,9 +152,9 @@ bool Contains(const std::vector<DWORD>& ids, DWORD id)
 
 } // namespace
 
-InstallationJob::InstallationJob(std::function<std::wstring()> applicationPath, InstallationBounds bounds)
-    : applicationPath(std::move(applicationPath)), bounds(bounds), sharedFolders(SharedFolders()),
-      job(CreateJobObjectW(nullptr, nullptr)),
+InstallationJob::InstallationJob(std::function<StoredByInstallation()> stored, InstallationBounds bounds)
+    : stored(std::move(stored)), bounds(bounds), sharedFolders(SharedFolders()),
+      job(CreateJobForInstallation(nullptr, nullptr)),
       port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1))
 {
     if (!job || !port) {
@@ -197,11 +200,17 @@ bool InstallationJob::Adopt(HANDLE process)
                      L"): it and what it starts are followed outside the job\n");
     }
     const ProcessTimes times = TimesOf(handle ? handle.get() : process);
-    held.push_back({GetProcessId(process), times, std::move(handle)});
+    held.push_back({GetProcessId(process), times, std::move(handle), std::wstring()});
     // The shell hands over its process only once it runs: a starter may have started the real
     // installer already, and may even have ended.
-    LookAtInstallation(process);
+    LookAtInstallation(process, 0);
     return true;
+}
+
+void InstallationJob::Hold(DWORD id, UniqueKernelHandle handle)
+{
+    const ProcessTimes times = TimesOf(handle.get());
+    held.push_back({id, times, std::move(handle), std::wstring()});
 }
 
 const InstallationJob::HeldProcess* InstallationJob::Held(DWORD id) const
@@ -258,16 +267,31 @@ bool InstallationJob::TakeChild(const ProcessEntry& child, const HeldProcess& pa
         }
         return false;
     }
-    const ProcessTimes times = TimesOf(opened.get());
-    if (!IsChildByTime(times.created, parent.times.created, parent.times.exited, snapshotTime)) {
+    if (!IsChildByTime(TimesOf(opened.get()).created, parent.times.created, parent.times.exited, snapshotTime)) {
         return false;
     }
-    held.push_back({child.id, times, std::move(opened)});
+    Hold(child.id, std::move(opened));
     return true;
 }
 
-InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
+InstallationLook InstallationJob::LookAtInstallation(HANDLE firstProcess, DWORD atMs)
 {
+    InstallationLook look;
+    look.atMs = atMs;
+    InstallationFacts& facts = look.facts;
+    // First which held processes have ended, then the system's and the job's: a process running
+    // at the first read may start another before it ends, unseen by the second; it holds this
+    // look, and the next finds its child. So does every process taken in this look.
+    facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
+    std::vector<DWORD> endedIds;
+    for (const HeldProcess& process : held) {
+        if (process.handle && WaitForSingleObject(process.handle.get(), 0) == WAIT_OBJECT_0) {
+            endedIds.push_back(process.id);
+        }
+    }
+    if (BetweenInstallationReads != nullptr) {
+        BetweenInstallationReads();
+    }
     const std::vector<ProcessEntry> snapshot = SystemProcesses();
     const ULONGLONG snapshotTime = SystemTimeNow();
     DWORD counted = 0;
@@ -277,8 +301,7 @@ InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
         if (Held(id) == nullptr) {
             UniqueKernelHandle process(OpenProcessForInstallation(FollowingAccess(), FALSE, id));
             if (process) {
-                const ProcessTimes times = TimesOf(process.get());
-                held.push_back({id, times, std::move(process)});
+                Hold(id, std::move(process));
             }
         }
     }
@@ -289,30 +312,44 @@ InstallationFacts InstallationJob::LookAtInstallation(HANDLE firstProcess)
     }
     TakeDescendants(snapshot, snapshotTime);
 
-    InstallationFacts facts;
     runningIds.clear();
     DWORD listedHeld = 0;
-    for (const HeldProcess& process : held) {
+    for (HeldProcess& process : held) {
         const bool inList = Contains(listed, process.id);
         listedHeld += inList ? 1 : 0;
-        const bool running = process.handle ? WaitForSingleObject(process.handle.get(), 0) == WAIT_TIMEOUT : inList;
+        const bool running = process.handle ? !Contains(endedIds, process.id) : inList;
         if (running) {
-            facts.processes.push_back({true, process.handle ? ImageName(process.handle.get()) : std::wstring()});
+            // A process started by its 8.3 path carries that name; the stored path is long.
+            if (process.image.empty() && process.handle) {
+                process.image = LongPath(ImageName(process.handle.get()));
+            }
+            facts.processes.push_back({true, process.image, false, process.times.created});
             runningIds.push_back(process.id);
         }
     }
     // Listed but not held (it refused to be opened), or counted but not listed: unknown, holding.
     facts.unlistedProcesses = counted > listedHeld ? counted - listedHeld : 0;
-    facts.applicationPath = LongPath(applicationPath());
+    const StoredByInstallation storedNow = stored();
+    facts.applicationPath = LongPath(storedNow.path);
+    look.storeWritten = storedNow.written;
+    look.now = SystemTimeNow();
     facts.sharedFolders = sharedFolders;
-    facts.firstProcessEnded = WaitForSingleObject(firstProcess, 0) == WAIT_OBJECT_0;
+    facts.installerStarted = held.empty() ? 0 : held.front().times.created;
     if (facts.firstProcessEnded) {
         const std::vector<DWORD> owners = WindowOwners();
         for (std::size_t i = 0; i < runningIds.size(); ++i) {
             facts.processes[i].visibleWindow = Contains(owners, runningIds[i]);
         }
+        // Work counts once the installer's first process has ended.
+        const WorkSample work = WorkOfHolding(facts);
+        if (workSampled) {
+            look.work = WorkBetween(lastWork, work);
+        }
+        look.installerServiceBusy = work.installerServiceBusy;
+        lastWork = work;
+        workSampled = true;
     }
-    return facts;
+    return look;
 }
 
 // Processor time and input/output of the processes that hold the wait, their number, and
@@ -345,10 +382,9 @@ WorkSample InstallationJob::WorkOfHolding(const InstallationFacts& facts) const
 
 InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess)
 {
-    IdleState lastState = IdleState::None;
-    WorkSample lastWork;
-    DWORD lastWorkAt = GetTickCount();
-    DWORD idleSince = lastWorkAt;
+    const DWORD started = GetTickCount();
+    WaitMemory memory;
+    bool firstEnded = false;
     for (;;) {
         // Every message of the job, also that a job nested in it has emptied, and every pause
         // lead to a fresh look: the decision is taken on the installation's own facts.
@@ -357,45 +393,32 @@ InstallationEnd InstallationJob::WaitForEnd(HANDLE firstProcess)
         LPOVERLAPPED detail = nullptr;
         if (!port || (!GetQueuedCompletionStatus(port.get(), &message, &key, &detail, RECHECK_MS) &&
                       GetLastError() != WAIT_TIMEOUT)) {
-            WaitForSingleObject(firstProcess, RECHECK_MS);
-        }
-        InstallationFacts facts = LookAtInstallation(firstProcess);
-        const IdleState state = IdleStateOf(facts);
-        if (state != IdleState::None) {
-            // Work is measured over a whole pause at least, or a process come or gone.
-            const WorkSample work = WorkOfHolding(facts);
-            const DWORD now = GetTickCount();
-            const bool measured = now - lastWorkAt >= RECHECK_MS || work.processes != lastWork.processes;
-            if (state != lastState) {
-                idleSince = now;
-            } else if (measured && ShowsWork(lastWork, work, now - lastWorkAt)) {
-                idleSince = now;
+            // Without the job's messages: woken by the installer's end, then a pause between looks.
+            if (firstEnded) {
+                Sleep(RECHECK_MS);
+            } else {
+                WaitForSingleObject(firstProcess, RECHECK_MS);
             }
-            if (state != lastState || measured) {
-                lastWork = work;
-                lastWorkAt = now;
-            }
-            facts.idleMs = now - idleSince;
         }
-        lastState = state;
-        const InstallationState judged = JudgeInstallation(facts, bounds);
+        const InstallationLook look = LookAtInstallation(firstProcess, GetTickCount() - started);
+        firstEnded = look.facts.firstProcessEnded;
+        if (InstallationLookSeen != nullptr) {
+            InstallationLookSeen(look);
+        }
+        const InstallationState judged = JudgeLook(memory, look, bounds);
         if (judged == InstallationState::Running) {
             continue;
         }
         InstallationEnd end;
-        end.watched = unfollowable.empty();
+        end.watched = unfollowable.empty() && judged != InstallationState::Ceiling;
+        end.ceilingReached = judged == InstallationState::Ceiling;
         if (judged != InstallationState::Over) {
-            end.leftRunning = HoldingProcesses(facts);
+            end.leftRunning = HoldingProcesses(look.facts);
         }
         if (judged == InstallationState::GivenUp) {
-            std::wstring programs;
-            for (const InstallationProcess& process : facts.processes) {
-                if (!IsApplicationProgram(process.image, facts.applicationPath, facts.sharedFolders)) {
-                    programs += (programs.empty() ? L"" : L", ") + (process.image.empty() ? L"?" : process.image);
-                }
-            }
-            WriteRunLine(L"start.exe: the installer ended without storing the application; what it left running did "
-                         L"nothing for " + DecimalText(facts.idleMs / 1000) + L" s: " + programs + L"\n");
+            WriteRunLine(GivenUpLine(look.facts, look.atMs - memory.idleSince));
+        } else if (judged == InstallationState::Ceiling) {
+            WriteRunLine(CeilingLine(look.facts, bounds.ceilingMs));
         }
         return end;
     }

@@ -17,6 +17,8 @@ struct InstallationEnd {
     bool watched = false;
     // Processes still running that the launcher stopped waiting for.
     DWORD leftRunning = 0;
+    // The wait ended at its ceiling (InstallationState::Ceiling).
+    bool ceilingReached = false;
 };
 
 // The installer and every process that it starts, directly or further down. Many installers
@@ -35,11 +37,11 @@ public:
     // processes, has failed once those have been idle this long.
     static const DWORD FAILED_IDLE_MS = 600000;
 
-    // applicationPath gives the installed application's path as it is stored now, when its file
-    // exists and the installation has stored it (empty otherwise; in an upgrade, until the
-    // installation has changed it): a process of that program, or of a program in its folder,
-    // does not hold the wait. Tests shorten the bounds.
-    explicit InstallationJob(std::function<std::wstring()> applicationPath,
+    // stored gives the installed application's path as it is stored now, when its file exists and
+    // the installation has stored it (empty otherwise; in an upgrade, until the installation has
+    // changed it), and when it was written: a process of that program, or of a program in its
+    // folder, does not hold the wait. Tests shorten the bounds.
+    explicit InstallationJob(std::function<StoredByInstallation()> stored,
                              InstallationBounds bounds = {LEFT_RUNNING_IDLE_MS, FAILED_IDLE_MS});
 
     // Takes the started process into the installation, and with it the processes that it has
@@ -59,15 +61,18 @@ private:
         DWORD id;
         ProcessTimes times;
         UniqueKernelHandle handle;
+        // Its program's long path, once read.
+        std::wstring image;
     };
 
-    InstallationFacts LookAtInstallation(HANDLE firstProcess);
+    InstallationLook LookAtInstallation(HANDLE firstProcess, DWORD atMs);
+    void Hold(DWORD id, UniqueKernelHandle handle);
     void TakeDescendants(const std::vector<ProcessEntry>& snapshot, ULONGLONG snapshotTime);
     bool TakeChild(const ProcessEntry& child, const HeldProcess& parent, ULONGLONG snapshotTime);
     const HeldProcess* Held(DWORD id) const;
     WorkSample WorkOfHolding(const InstallationFacts& facts) const;
 
-    std::function<std::wstring()> applicationPath;
+    std::function<StoredByInstallation()> stored;
     InstallationBounds bounds;
     std::vector<std::wstring> sharedFolders;
     UniqueKernelHandle job;
@@ -75,6 +80,9 @@ private:
     std::vector<HeldProcess> held;
     // The ids of the running processes of the last look, in the order of its facts.
     std::vector<DWORD> runningIds;
+    // The work of the holding processes at the last look that measured it.
+    WorkSample lastWork;
+    bool workSampled = false;
     // Processes of the installation that could not be held: told once each, and the
     // installation is then not known to have ended.
     std::vector<DWORD> unfollowable;
@@ -84,5 +92,12 @@ private:
 // Windows does for an elevated process or one in a job of its own, which Wine cannot.
 extern decltype(&::AssignProcessToJobObject) AssignProcessForInstallation;
 extern decltype(&::OpenProcess) OpenProcessForInstallation;
+// The job's creation: tests refuse it, as a Windows short of resources would.
+extern decltype(&::CreateJobObjectW) CreateJobForInstallation;
+// Called in each look between its two reads (which held processes have ended; the system's
+// processes and the job's): tests start a process there, as a starter may at any moment. And
+// each look as taken: tests record real installers' looks.
+extern void (*BetweenInstallationReads)();
+extern void (*InstallationLookSeen)(const InstallationLook& look);
 // The mutex that the Windows Installer service holds while it installs; tests name one of their own.
 extern const wchar_t* InstallerServiceMutexName;

@@ -22,25 +22,39 @@
 
 namespace {
 
+ULONGLONG Ticks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
 StoredApplication LookAtStoredApplication()
 {
     StoredApplication application;
     AppPathFacts facts;
     application.path = LookUpAppPath(nullptr, &facts);
     application.stored = facts.stored;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY, 0,
+                      KEY_QUERY_VALUE | (facts.in64BitView ? KEY_WOW64_64KEY : KEY_WOW64_32KEY), &opened) == ERROR_SUCCESS) {
+        const UniqueRegKey key(opened);
+        FILETIME written = {};
+        if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, &written) == ERROR_SUCCESS) {
+            application.keyWritten = Ticks(written);
+        }
+    }
     // The directory entry alone: the file itself is not opened.
     WIN32_FIND_DATAW entry = {};
     UniqueFindHandle found(application.path.empty() ? INVALID_HANDLE_VALUE
                                                     : FindFirstFileW(application.path.c_str(), &entry));
     if (found) {
-        application.lastWrite =
-            (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+        application.lastWrite = Ticks(entry.ftLastWriteTime);
         application.size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
     }
     return application;
 }
-
-} // namespace
 
 InstallerRun InstallerCommand::Run()
 {
@@ -79,7 +93,7 @@ InstallerRun InstallerCommand::Run()
     // In an upgrade the old application is stored before anything runs: the installation is
     // judged as one that has stored nothing until it has changed what is stored.
     const StoredApplication before = LookAtStoredApplication();
-    InstallationJob job([before] { return PathStoredByInstallation(before, LookAtStoredApplication()); });
+    InstallationJob job([before] { return StoredByInstallationNow(before, LookAtStoredApplication()); });
     ProcessLauncher launcher(installer.GetPath().c_str(), parameters.c_str());
     launcher.SetHidden(true);
     launcher.SetWait(true);

@@ -17,3 +17,7 @@ public:
 // the installer needs rights that only the shell can ask for, or is no program at all (a
 // Windows Installer package, which the shell opens with its program).
 InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell);
+
+// The installed application as the registry stores it now, its file's directory entry and the
+// key's last-write time; the file itself is not opened.
+StoredApplication LookAtStoredApplication();

@@ -50,9 +50,17 @@ bool IsStoredByInstallation(const StoredApplication& before, const StoredApplica
     return now.stored != before.stored || now.lastWrite != before.lastWrite || now.size != before.size;
 }
 
+StoredByInstallation StoredByInstallationNow(const StoredApplication& before, const StoredApplication& now)
+{
+    if (!IsStoredByInstallation(before, now)) {
+        return StoredByInstallation();
+    }
+    return {now.path, now.stored != before.stored ? now.keyWritten : now.lastWrite};
+}
+
 std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now)
 {
-    return IsStoredByInstallation(before, now) ? now.path : std::wstring();
+    return StoredByInstallationNow(before, now).path;
 }
 
 bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,
@@ -111,19 +119,18 @@ ULONGLONG ProcessorTimeUsed(const std::vector<ThreadTime>& before, const std::ve
     return used;
 }
 
-bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs)
+WorkDone WorkBetween(const WorkSample& before, const WorkSample& after)
 {
-    // A tenth of one processor, and 64 KiB, in the time between the looks. Wine spends some
-    // 4 % of a processor on a program that polls a file twenty times a second.
-    const ULONGLONG busyTime = static_cast<ULONGLONG>(elapsedMs) * 10000 / 10;
-    const ULONGLONG busyBytes = 64 * 1024;
     // The job's total and the bytes fall only when a process leaves, which counts already.
-    const ULONGLONG used = ProcessorTimeUsed(before.threads, after.threads) +
-                           (after.jobProcessorTime > before.jobProcessorTime
-                                ? after.jobProcessorTime - before.jobProcessorTime
-                                : 0);
-    return after.processes != before.processes || after.installerServiceBusy || used > busyTime ||
-           (after.transferred > before.transferred && after.transferred - before.transferred >= busyBytes);
+    return {ProcessorTimeUsed(before.threads, after.threads) +
+                (after.jobProcessorTime > before.jobProcessorTime ? after.jobProcessorTime - before.jobProcessorTime
+                                                                  : 0),
+            after.transferred > before.transferred ? after.transferred - before.transferred : 0};
+}
+
+bool IsInstallerServiceBusy(bool opened, DWORD openError)
+{
+    return opened || openError == ERROR_ACCESS_DENIED;
 }
 
 IdleState IdleStateOf(const InstallationFacts& facts)
@@ -131,10 +138,13 @@ IdleState IdleStateOf(const InstallationFacts& facts)
     if (!facts.firstProcessEnded) {
         return IdleState::None;
     }
-    // The application's own window (an installer may start it) is no part of the installation.
+    // The application's own window (an installer may start it) is no part of the installation,
+    // nor is a page that a process started after the store opened for the owner to read.
     const bool windowShown = std::any_of(facts.processes.begin(), facts.processes.end(),
                                          [&facts](const InstallationProcess& process) {
                                              return process.running && process.visibleWindow &&
+                                                    (facts.storedAt == 0 || process.created == 0 ||
+                                                     process.created <= facts.storedAt) &&
                                                     !IsApplicationProgram(process.image, facts.applicationPath,
                                                                           facts.sharedFolders);
                                          });
@@ -158,6 +168,87 @@ InstallationState JudgeInstallation(const InstallationFacts& facts, const Instal
         break;
     }
     return InstallationState::Running;
+}
+
+namespace {
+
+// A third of one processor over the work window, and 128 KiB a second.
+bool IsWorkOver(const std::vector<WaitMemory::Step>& recent, DWORD windowMs)
+{
+    ULONGLONG processorTime = 0;
+    ULONGLONG transferred = 0;
+    for (const WaitMemory::Step& step : recent) {
+        processorTime += step.work.processorTime;
+        transferred += step.work.transferred;
+    }
+    return processorTime * 3 > static_cast<ULONGLONG>(windowMs) * 10000 ||
+           transferred * 1000 > static_cast<ULONGLONG>(windowMs) * 128 * 1024;
+}
+
+std::wstring ProgramsLeft(const InstallationFacts& facts)
+{
+    std::wstring programs;
+    for (const InstallationProcess& process : facts.processes) {
+        if (process.running && !IsApplicationProgram(process.image, facts.applicationPath, facts.sharedFolders)) {
+            programs += (programs.empty() ? L"" : L", ") + (process.image.empty() ? L"?" : process.image);
+        }
+    }
+    return programs;
+}
+
+} // namespace
+
+InstallationState JudgeLook(WaitMemory& memory, const InstallationLook& look, const InstallationBounds& bounds)
+{
+    InstallationFacts facts = look.facts;
+    if (facts.applicationPath.empty()) {
+        memory.storedAt = 0;
+        memory.lastUnstoredAt = look.now;
+    } else if (memory.storedAt == 0) {
+        // Between the last look that found nothing and this one, and never before the installer.
+        const ULONGLONG earliest = std::max(memory.lastUnstoredAt, facts.installerStarted);
+        memory.storedAt = std::min(std::max(look.storeWritten, earliest), std::max(look.now, earliest));
+    }
+    facts.storedAt = memory.storedAt;
+    if (!memory.ceilingRunning && facts.firstProcessEnded && !facts.applicationPath.empty()) {
+        memory.ceilingRunning = true;
+        memory.ceilingFrom = look.atMs;
+    }
+
+    const IdleState state = IdleStateOf(facts);
+    const DWORD holding = HoldingProcesses(facts);
+    if (state != memory.state || state == IdleState::None) {
+        memory.recent.clear();
+        memory.idleSince = look.atMs;
+    } else {
+        memory.recent.push_back({look.atMs, look.work});
+        while (look.atMs - memory.recent.front().atMs >= bounds.workWindowMs) {
+            memory.recent.erase(memory.recent.begin());
+        }
+        if (holding != memory.holding || look.installerServiceBusy || IsWorkOver(memory.recent, bounds.workWindowMs)) {
+            memory.idleSince = look.atMs;
+        }
+    }
+    memory.state = state;
+    memory.holding = holding;
+    facts.idleMs = look.atMs - memory.idleSince;
+    if (holding != 0 && memory.ceilingRunning && look.atMs - memory.ceilingFrom >= bounds.ceilingMs) {
+        return InstallationState::Ceiling;
+    }
+    return JudgeInstallation(facts, bounds);
+}
+
+std::wstring GivenUpLine(const InstallationFacts& facts, DWORD idleMs)
+{
+    return L"start.exe: the installer ended without storing the application; what it left running did nothing for " +
+           DecimalText(idleMs / 1000) + L" s: " + ProgramsLeft(facts) + L"\n";
+}
+
+std::wstring CeilingLine(const InstallationFacts& facts, DWORD ceilingMs)
+{
+    return L"start.exe: the wait for the installation ends at its ceiling, " + DecimalText(ceilingMs / 60000) +
+           L" minutes after the application was stored and the installer ended; still running: " +
+           ProgramsLeft(facts) + L"\n";
 }
 
 std::vector<ProcessEntry> ChildrenOf(const std::vector<ProcessEntry>& snapshot, const std::vector<DWORD>& known)

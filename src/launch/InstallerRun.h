@@ -19,6 +19,8 @@ struct LaunchReport {
     DWORD exitCode = 0;
     // Processes of the installation still running when the launcher stopped waiting for them.
     DWORD leftRunning = 0;
+    // The wait ended at its ceiling: the installation is not known to have ended.
+    bool ceilingReached = false;
 };
 
 // How the installer's run went.
@@ -52,8 +54,10 @@ struct StoredApplication {
     // The registry's value as stored, and the path it gives when its file exists (else empty).
     std::wstring stored;
     std::wstring path;
+    // The file's last-write time and size, and the last-write time of the key that holds the value.
     ULONGLONG lastWrite = 0;
     ULONGLONG size = 0;
+    ULONGLONG keyWritten = 0;
 };
 
 // Whether the installation has stored the application, judged on what was stored before the
@@ -62,9 +66,15 @@ struct StoredApplication {
 // value, or the file's last-write time or size, has changed.
 bool IsStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
 
-// The application's path as the wait judges the installation: now's path once the installation
-// has stored it (IsStoredByInstallation), else empty, as for an installation that has stored
-// nothing yet.
+// What the installation has stored, as the wait judges it: now's path once the installation has
+// stored it (IsStoredByInstallation), else empty, as for an installation that has stored nothing
+// yet; and when it was written: the key's last-write time where the value changed, the file's
+// where only the file did (an upgrade in place). A copied file may keep an older time.
+struct StoredByInstallation {
+    std::wstring path;
+    ULONGLONG written = 0;
+};
+StoredByInstallation StoredByInstallationNow(const StoredApplication& before, const StoredApplication& now);
 std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
 
 // A process of the installation as the launcher sees it while waiting: one of the job's, or
@@ -75,6 +85,8 @@ struct InstallationProcess {
     std::wstring image;
     // It shows a visible top-level window: the user may be at work in it.
     bool visibleWindow = false;
+    // When it was created, in the units of SystemTimeNow; 0 when it cannot be read.
+    ULONGLONG created = 0;
 };
 
 // What the launcher knows of the installation at one look.
@@ -90,19 +102,26 @@ struct InstallationFacts {
     // Folders that many programs share (the Windows folder, the system folders, the Program
     // Files folders): an application stored there exempts its own program alone.
     std::vector<std::wstring> sharedFolders;
-    // The process that the launcher started has ended.
+    // The process that the launcher started has ended, and when it was created.
     bool firstProcessEnded = false;
-    // How long the installation has done nothing (no processor time, no input or output, no
-    // process come or gone) while in the state that IdleState names.
+    ULONGLONG installerStarted = 0;
+    // Worked out over the looks (JudgeLook): how long the installation has done nothing while in
+    // the state that IdleState names, and when the application was stored (0 while it is not).
     DWORD idleMs = 0;
+    ULONGLONG storedAt = 0;
 };
 
-// How long an idle installation is waited for once its first process has ended.
+// How long the installation is waited for once its first process has ended.
 struct InstallationBounds {
-    // The application is stored: what the installer left running (an agent, an updater).
+    // The application is stored: what the installer left running (an agent, an updater), idle.
     DWORD leftRunningIdleMs;
-    // The application is not stored, and only windowless processes are left.
+    // The application is not stored, and only windowless processes are left, idle.
     DWORD failedIdleMs;
+    // The application is stored: whatever is left, however busy, and windows included.
+    DWORD ceilingMs = 600000;
+    // Work is judged over this much time: a program that polls costs a share of the processor
+    // that grows with the slowness of the machine, and one look measures it coarsely.
+    DWORD workWindowMs = 5000;
 };
 
 // A thread of a process that holds the wait, at one look: its id with its creation time (ids are
@@ -133,15 +152,23 @@ struct WorkSample {
 // its time with it, which is no work).
 ULONGLONG ProcessorTimeUsed(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after);
 
-// Whether the installation worked between two looks elapsedMs apart: a process came or went,
-// the Windows Installer service installs, the processes used more than a tenth of a processor,
-// or moved more than a few blocks of data. An agent that wakes on a timer, or polls a file, does
-// not count: were it to, it would hold the splash for as long as it runs.
-bool ShowsWork(const WorkSample& before, const WorkSample& after, DWORD elapsedMs);
+// What the processes that hold the wait did between two looks: processor time, in 100-nanosecond
+// units, thread by thread and the job's own where it counts processes that it does not list;
+// and bytes read and written. A count that fell (a process left) adds nothing.
+struct WorkDone {
+    ULONGLONG processorTime;
+    ULONGLONG transferred;
+};
+WorkDone WorkBetween(const WorkSample& before, const WorkSample& after);
+
+// Whether the Windows Installer service installs, from the opening of its mutex: a mutex that
+// exists but refuses the launcher's access counts.
+bool IsInstallerServiceBusy(bool opened, DWORD openError);
 
 enum class IdleState {
     // The first process runs, or a window is shown that the user may be at work in (a question,
-    // a licence page), whatever is stored.
+    // a licence page, a finish page), whatever is stored; once the application is stored, only a
+    // window of a process that was there before (facts.storedAt).
     None,
     Stored,
     NotStored,
@@ -159,16 +186,71 @@ enum class InstallationState {
     // The installer has ended without storing the application and left only windowless
     // processes that have been idle for the bound: the installation failed.
     GivenUp,
+    // The application has been stored, with the installer's first process ended, for the
+    // ceiling: what is left does not hold the launcher, whatever it does. The installation is
+    // not known to have ended.
+    Ceiling,
 };
 
 // Over when no process of the installation runs but the application or a program in its folder
 // (an application's own helpers, or its agent); once the first process has ended, idle
 // processes hold the wait for the bound of IdleStateOf. A process still working, a window left
-// open, or an installer still running are waited for however long it takes.
+// open, or an installer still running are waited for however long it takes (JudgeLook bounds
+// them once the application is stored).
 InstallationState JudgeInstallation(const InstallationFacts& facts, const InstallationBounds& bounds);
 
 // The running processes that hold the wait, counting those that the job counts but does not list.
 DWORD HoldingProcesses(const InstallationFacts& facts);
+
+// One look at the installation.
+struct InstallationLook {
+    // When it was taken: milliseconds since the wait began, and the system's time in the units of
+    // the processes' creation times.
+    DWORD atMs = 0;
+    ULONGLONG now = 0;
+    InstallationFacts facts;
+    // Once the installation has stored the application: when it was written
+    // (StoredByInstallation).
+    ULONGLONG storeWritten = 0;
+    // What the processes that hold the wait did since the last look.
+    WorkDone work = {0, 0};
+    // The Windows Installer service installs, for a process of the installation that is held.
+    bool installerServiceBusy = false;
+};
+
+// What the wait remembers of the looks before.
+struct WaitMemory {
+    IdleState state = IdleState::None;
+    DWORD holding = 0;
+    DWORD idleSince = 0;
+    // The work of the looks within the last work window, each at the time of its look.
+    struct Step {
+        DWORD atMs;
+        WorkDone work;
+    };
+    std::vector<Step> recent;
+    // The system's time of the last look that found nothing stored, and when the application was
+    // stored, judged between that and the look that found it.
+    ULONGLONG lastUnstoredAt = 0;
+    ULONGLONG storedAt = 0;
+    // Since when the application has been stored with the installer's first process ended.
+    bool ceilingRunning = false;
+    DWORD ceilingFrom = 0;
+};
+
+// The wait's judgement of one look, after those that memory remembers (and now this one too).
+// Idle means: no process came or went, Windows Installer did not install, and over the last work
+// window the processes that hold the wait used less than a third of one processor and moved less
+// than 128 KiB a second: a program that polls a file 50 times a second stays under it where Wine
+// is emulated on a busy machine, a step that keeps a processor busy is far above it. A window of a
+// process created after the application was stored (a readme, a web page) is the owner's to read
+// and holds nothing; once stored, the ceiling bounds the wait, windows included.
+InstallationState JudgeLook(WaitMemory& memory, const InstallationLook& look, const InstallationBounds& bounds);
+
+// The support lines of a wait that was given up after idleMs, and of one that reached its ceiling:
+// with the programs left running that hold the wait.
+std::wstring GivenUpLine(const InstallationFacts& facts, DWORD idleMs);
+std::wstring CeilingLine(const InstallationFacts& facts, DWORD ceilingMs);
 
 // A program in the application's folder or below it, the application included. An application
 // at the root of a drive, or in one of the shared folders, has no folder of its own: only its

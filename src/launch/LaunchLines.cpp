@@ -28,6 +28,8 @@ std::wstring WaitEndLine(const LaunchReport& report, bool adopted, DWORD elapsed
     std::wstring line = L"start.exe: the wait for the installation ended after " + DecimalText(elapsedMs) + L" ms: ";
     if (!adopted) {
         line += L"the installer's own process ended";
+    } else if (report.ceilingReached) {
+        line += L"its ceiling was reached, and " + DecimalText(report.leftRunning) + L" of its processes still run";
     } else if (!report.wholeTreeWatched) {
         line += L"not every process of the installation could be followed, the installer's own process ended";
     } else if (report.leftRunning != 0) {

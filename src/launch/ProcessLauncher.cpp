@@ -116,11 +116,13 @@ void ProcessLauncher::WaitForProcess(HANDLE process, bool adopted)
         const InstallationEnd end = job->WaitForEnd(process);
         report.wholeTreeWatched = end.watched;
         report.leftRunning = end.leftRunning;
+        report.ceilingReached = end.ceilingReached;
     }
     // Once the whole installation is over, the first process has ended unless it is the
     // application or a program of its folder, which are not waited for. An installation that
-    // was not wholly followed is waited for as far as its first process goes.
-    if (!report.wholeTreeWatched) {
+    // was not wholly followed is waited for as far as its first process goes (which the
+    // ceiling has seen end).
+    if (!report.wholeTreeWatched && !report.ceilingReached) {
         WaitForSingleObject(process, INFINITE);
     }
     DWORD exitCode = STILL_ACTIVE;

@@ -7,6 +7,7 @@
 #include "common/UniqueHandle.h"
 #include "config/InstalledApp.h"
 #include "launch/InstallationJob.h"
+#include "launch/InstallerCommand.h"
 #include "launch/ProcessLauncher.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,13 @@ protected:
     DWORD Install(const StandInProgram& installer, bool throughShell, DWORD leftRunningIdleMs,
                   DWORD failedIdleMs = InstallationJob::FAILED_IDLE_MS)
     {
-        InstallationJob job([] { return LookUpAppPath(); }, {leftRunningIdleMs, failedIdleMs});
+        return Install(installer, throughShell, {leftRunningIdleMs, failedIdleMs, 600000, 1000});
+    }
+    // As the launcher judges what is stored, before and during the installation.
+    DWORD Install(const StandInProgram& installer, bool throughShell, const InstallationBounds& bounds)
+    {
+        const StoredApplication before = LookAtStoredApplication();
+        InstallationJob job([before] { return StoredByInstallationNow(before, LookAtStoredApplication()); }, bounds);
         ProcessLauncher launcher(installer.Path().c_str(), L"/S");
         launcher.SetHidden(true);
         launcher.SetWait(true);

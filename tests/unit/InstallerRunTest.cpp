@@ -182,8 +182,9 @@ WorkSample Sample(ULONGLONG used, ULONGLONG transferred, DWORD processes, bool s
     return sample;
 }
 
-// Over half a second: 50 ms of processor time is a tenth of one processor.
-TEST(InstallerRun, WorkIsMoreThanATenthOfAProcessorOrAFewBlocksOrAProcessComeOrGone)
+// What the holding processes did between two looks: their threads' time and their bytes, and the
+// job's own time where it counts processes that it does not list; a count that fell adds nothing.
+TEST(InstallerRun, WorkBetweenTwoLooksIsWhatGrew)
 {
     const WorkSample before = Sample(1000000, 1000000, 2);
     WorkSample jobBefore = Sample(1000000, 1000000, 2);
@@ -196,28 +197,31 @@ TEST(InstallerRun, WorkIsMoreThanATenthOfAProcessorOrAFewBlocksOrAProcessComeOrG
         const char* name;
         WorkSample before;
         WorkSample after;
-        DWORD elapsedMs;
-        bool work;
+        ULONGLONG processorTime;
+        ULONGLONG transferred;
     } cases[] = {
-        {"nothing", before, Sample(1000000, 1000000, 2), 500, false},
-        {"a_timer_woke_it", before, Sample(1000000 + 500000, 1000000, 2), 500, false},
-        {"processor_used", before, Sample(1000000 + 500001, 1000000, 2), 500, true},
-        {"the_same_time_over_a_longer_pause", before, Sample(1000000 + 500001, 1000000, 2), 1000, false},
-        {"a_log_line_written", before, Sample(1000000, 1000000 + 200, 2), 500, false},
-        {"files_copied", before, Sample(1000000, 1000000 + 65536, 2), 500, true},
-        {"a_process_started", before, Sample(1000000, 1000000, 3), 500, true},
-        {"a_process_ended", before, Sample(1000000, 1000000, 1), 500, true},
-        // A thread that ended takes its time with it: no work by itself.
-        {"time_counted_less", before, Sample(999999, 1000000, 2), 500, false},
-        {"bytes_counted_less", before, Sample(1000000, 999999, 2), 500, false},
-        // The Windows Installer service installs in its own session for a waiting client.
-        {"the_installer_service_busy", before, Sample(1000000, 1000000, 2, true), 500, true},
-        {"the_jobs_own_time_used", jobBefore, jobBusy, 500, true},
-        {"the_jobs_own_time_counted_less", jobBefore, jobLess, 500, false},
+        {"nothing", before, Sample(1000000, 1000000, 2), 0, 0},
+        {"processor_used", before, Sample(1000000 + 500001, 1000000, 2), 500001, 0},
+        {"files_copied", before, Sample(1000000, 1000000 + 65536, 2), 0, 65536},
+        // A thread that ended takes its time with it; a process that left, its bytes.
+        {"time_counted_less", before, Sample(999999, 1000000, 2), 0, 0},
+        {"bytes_counted_less", before, Sample(1000000, 999999, 1), 0, 0},
+        {"the_jobs_own_time_used", jobBefore, jobBusy, 500001, 0},
+        {"the_jobs_own_time_counted_less", jobBefore, jobLess, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.work, ShowsWork(c.before, c.after, c.elapsedMs)) << c.name;
+        const WorkDone done = WorkBetween(c.before, c.after);
+        EXPECT_EQ(c.processorTime, done.processorTime) << c.name;
+        EXPECT_EQ(c.transferred, done.transferred) << c.name;
     }
+}
+
+// The service's mutex exists when it opens, and also when it refuses the launcher's access.
+TEST(InstallerRun, TheInstallerServiceIsBusyWhileItsMutexExists)
+{
+    EXPECT_TRUE(IsInstallerServiceBusy(true, ERROR_SUCCESS));
+    EXPECT_TRUE(IsInstallerServiceBusy(false, ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(IsInstallerServiceBusy(false, ERROR_FILE_NOT_FOUND));
 }
 
 // Thread by thread: what a thread seen in both looks used in between, all that a new one has,

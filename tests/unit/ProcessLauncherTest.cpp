@@ -267,7 +267,7 @@ TEST_F(ProcessLauncherTest, AJobWaitsForEveryProcessTheInstallerStarts)
     const StandInProgram real(folder, L"real.exe", "start=" + Narrow(helper.Path()) + "\r\nsleep=300\r\n");
     const StandInProgram starter(folder, L"starter.exe", "start=" + Narrow(real.Path()) + "\r\n");
     for (bool throughShell : {false, true}) {
-        InstallationJob job([] { return std::wstring(); });
+        InstallationJob job([] { return StoredByInstallation(); });
         ProcessLauncher launcher(starter.Path().c_str(), L"/S");
         launcher.SetHidden(true);
         launcher.SetWait(true);
@@ -293,7 +293,7 @@ TEST_F(ProcessLauncherTest, TheApplicationStartedByTheInstallerDoesNotHoldTheWai
     const StandInProgram app(installed, L"app.exe", "hold=" + releaseFile + "\r\n");
     const StandInProgram setup(folder, L"setup.exe", "store=" + Narrow(app.Path()) + "\r\nstart=" +
                                                          Narrow(app.Path()) + "\r\n");
-    InstallationJob job([&app] { return app.Path(); });
+    InstallationJob job([&app] { return StoredByInstallation{app.Path(), 0}; });
     ProcessLauncher launcher(setup.Path().c_str(), L"/S");
     launcher.SetHidden(true);
     launcher.SetWait(true);
