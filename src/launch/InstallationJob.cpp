@@ -11,7 +11,8 @@
 decltype(&::AssignProcessToJobObject) AssignProcessForInstallation = ::AssignProcessToJobObject;
 decltype(&::OpenProcess) OpenProcessForInstallation = ::OpenProcess;
 decltype(&::CreateJobObjectW) CreateJobForInstallation = ::CreateJobObjectW;
-void (*BetweenInstallationReads)() = nullptr;
+std::wstring (*ImageNameForInstallation)(HANDLE process) = ImageName;
+void (*AfterInstallationReads)() = nullptr;
 void (*InstallationLookSeen)(const InstallationLook& look) = nullptr;
 const wchar_t* InstallerServiceMutexName = L"Global\\_MSIExecute";
 
@@ -289,13 +290,13 @@ InstallationLook InstallationJob::LookAtInstallation(HANDLE firstProcess, DWORD 
             endedIds.push_back(process.id);
         }
     }
-    if (BetweenInstallationReads != nullptr) {
-        BetweenInstallationReads();
-    }
     const std::vector<ProcessEntry> snapshot = SystemProcesses();
     const ULONGLONG snapshotTime = SystemTimeNow();
     DWORD counted = 0;
     const std::vector<DWORD> listed = JobProcesses(job.get(), &counted);
+    if (AfterInstallationReads != nullptr) {
+        AfterInstallationReads();
+    }
     // What the job took by itself (the children of its processes) is held like the rest.
     for (DWORD id : listed) {
         if (Held(id) == nullptr) {
@@ -321,7 +322,7 @@ InstallationLook InstallationJob::LookAtInstallation(HANDLE firstProcess, DWORD 
         if (running) {
             // A process started by its 8.3 path carries that name; the stored path is long.
             if (process.image.empty() && process.handle) {
-                process.image = LongPath(ImageName(process.handle.get()));
+                process.image = LongPath(ImageNameForInstallation(process.handle.get()));
             }
             facts.processes.push_back({true, process.image, false, process.times.created});
             runningIds.push_back(process.id);

@@ -92,12 +92,15 @@ private:
 // Windows does for an elevated process or one in a job of its own, which Wine cannot.
 extern decltype(&::AssignProcessToJobObject) AssignProcessForInstallation;
 extern decltype(&::OpenProcess) OpenProcessForInstallation;
+// A process's program as Windows names it: Wine gives the long path of a program started by its
+// 8.3 path, Windows the path it was started by; tests give the 8.3 path.
+extern std::wstring (*ImageNameForInstallation)(HANDLE process);
 // The job's creation: tests refuse it, as a Windows short of resources would.
 extern decltype(&::CreateJobObjectW) CreateJobForInstallation;
-// Called in each look between its two reads (which held processes have ended; the system's
-// processes and the job's): tests start a process there, as a starter may at any moment. And
-// each look as taken: tests record real installers' looks.
-extern void (*BetweenInstallationReads)();
+// Called in each look once it has read which held processes have ended and then the system's
+// processes and the job's: tests start a process there, unseen by the look, as a starter may at
+// any moment. And each look as taken: tests record real installers' looks.
+extern void (*AfterInstallationReads)();
 extern void (*InstallationLookSeen)(const InstallationLook& look);
 // The mutex that the Windows Installer service holds while it installs; tests name one of their own.
 extern const wchar_t* InstallerServiceMutexName;

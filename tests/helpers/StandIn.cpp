@@ -13,6 +13,9 @@
 //   storeexpand=TEXT  write TEXT as that value, of the expandable type (REG_EXPAND_SZ)
 //   hold=FILE    wait until FILE exists (at most two minutes)
 //   ticks=MS     while it holds, start a short worker thread every MS, as an agent on a timer
+//   poll=MS      while it holds, poll FILE every 20 ms instead, each poll first spinning MS of
+//                wall-clock time: a share of the processor that is alike on a fast machine and
+//                an emulated one, as a poll costs a slow PC
 //   mutex=NAME   create the named mutex first thing and own it until the end, as the Windows
 //                Installer service owns its mutex while it installs
 //   exit=N       end with exit code N
@@ -38,11 +41,14 @@
 
 namespace {
 
+// In its long form: started by its 8.3 path, it still finds its settings.
 std::wstring ModulePath()
 {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
+    wchar_t longPath[MAX_PATH] = {};
+    const DWORD length = GetLongPathNameW(path, longPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? longPath : path;
 }
 
 std::string Utf8(const std::wstring& text)
@@ -239,6 +245,26 @@ DWORD WINAPI ShortWork(LPVOID)
     return 0;
 }
 
+// Polls for the file as many agents wait, each poll costing spinMs of the processor first.
+void PollUntilReleased(const std::wstring& file, DWORD spinMs)
+{
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    const DWORD started = GetTickCount();
+    for (;;) {
+        LARGE_INTEGER from = {};
+        LARGE_INTEGER now = {};
+        QueryPerformanceCounter(&from);
+        do {
+            QueryPerformanceCounter(&now);
+        } while ((now.QuadPart - from.QuadPart) * 1000 < static_cast<LONGLONG>(spinMs) * frequency.QuadPart);
+        if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES || GetTickCount() - started >= 120000) {
+            return;
+        }
+        Sleep(20);
+    }
+}
+
 void HoldUntilReleased(const std::wstring& file, DWORD ticksMs)
 {
     const std::wstring folder = file.substr(0, file.find_last_of(L"\\/"));
@@ -300,7 +326,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
 
     const std::wstring hold = Setting(self, L"hold");
-    if (!hold.empty()) {
+    const std::wstring poll = Setting(self, L"poll");
+    if (!hold.empty() && !poll.empty()) {
+        PollUntilReleased(hold, static_cast<DWORD>(_wtoi(poll.c_str())));
+    } else if (!hold.empty()) {
         HoldUntilReleased(hold, static_cast<DWORD>(_wtoi(Setting(self, L"ticks").c_str())));
     }
     Sleep(static_cast<DWORD>(_wtoi(Setting(self, L"sleep").c_str())));

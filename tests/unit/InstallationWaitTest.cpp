@@ -8,6 +8,7 @@
 #include "config/InstalledApp.h"
 #include "launch/InstallationJob.h"
 #include "launch/InstallerCommand.h"
+#include "launch/ProcessFacts.h"
 #include "launch/ProcessLauncher.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,20 @@ protected:
         }
         held.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(runs[0].at("pid")))));
         return held.back() && WaitForSingleObject(held.back().get(), 0) == WAIT_TIMEOUT;
+    }
+
+    // Ends the program, once started, as its user would close it.
+    static void End(const StandInProgram& program)
+    {
+        const auto runs = program.WaitForRuns(1);
+        if (runs.size() == 1) {
+            UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                                   static_cast<DWORD>(std::stoul(runs[0].at("pid")))));
+            if (process) {
+                TerminateProcess(process.get(), 0);
+                WaitForSingleObject(process.get(), 10000);
+            }
+        }
     }
 
     ScratchFolder drive;
@@ -282,6 +297,183 @@ TEST_F(InstallationWaitTest, AnAgentWithShortWorkerThreadsIsCutAfterTheBound)
     EXPECT_GE(took, bound);
     EXPECT_LT(took, bound + 30000);
     EXPECT_EQ(1u, report.leftRunning);
+    EXPECT_TRUE(StillRuns(agent));
+}
+
+// An updater that polls for a file 50 times a second, each poll costing 3 ms of the processor
+// (13 %, as a poll costs a slow PC, on any machine): no work, cut after the bound, however early
+// it started. Beside a step that keeps a processor busy, held until the step ends.
+TEST_F(InstallationWaitTest, AnAgentThatPollsIsCutAfterTheBoundUnlessAStepWorks)
+{
+    const InstallationBounds bounds = {6000, InstallationJob::FAILED_IDLE_MS, 600000, 5000};
+    const struct {
+        const char* name;
+        bool throughShell;
+        DWORD busyMs;  // a step that works beside the agent, started once the application is stored
+    } cases[] = {
+        {"agent_started_early", false, 0},
+        {"shell_agent_started_early", true, 0},
+        {"beside_a_step_that_works", false, 7000},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SetUp();
+        const std::wstring n = std::to_wstring(++index);
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        ScratchFolder agentFolder;
+        const StandInProgram agent(agentFolder, L"updater" + n + L".exe", Holding() + "poll=3\r\n");
+        const StandInProgram step(drive, L"step" + n + L".exe", "busy=" + std::to_string(c.busyMs) + "\r\n");
+        const StandInProgram starter(drive, L"starter" + n + L".exe",
+                                     "spawn=" + Narrow(agent.Path()) + "\r\nsleep=250\r\nstore=" + Narrow(app.Path()) +
+                                         (c.busyMs != 0 ? "\r\nstart=" + Narrow(step.Path()) : std::string()) + "\r\n");
+        const DWORD took = Install(starter, c.throughShell, bounds);
+        EXPECT_GE(took, c.busyMs + bounds.leftRunningIdleMs) << c.name;
+        EXPECT_LT(took, c.busyMs + bounds.leftRunningIdleMs + 30000) << c.name;
+        EXPECT_TRUE(report.wholeTreeWatched) << c.name;
+        EXPECT_EQ(1u, report.leftRunning) << c.name;
+        EXPECT_TRUE(StillRuns(agent)) << c.name;
+        Release();
+    }
+}
+
+// Once the application is stored, what is left holds the wait for the ceiling at most, however
+// busy: the launcher goes on, and the installation is not taken as ended.
+TEST_F(InstallationWaitTest, ABusyLeftOverHoldsTheWaitForTheCeilingOnly)
+{
+    const InstallationBounds bounds = {60000, InstallationJob::FAILED_IDLE_MS, 3000, 1000};
+    const StandInProgram app(appFolder, L"app.exe");
+    const StandInProgram runtime(drive, L"runtime.exe", "busy=60000\r\n");
+    const StandInProgram setup(drive, L"setup.exe",
+                               "store=" + Narrow(app.Path()) + "\r\nstart=" + Narrow(runtime.Path()) + "\r\n");
+    const DWORD took = Install(setup, false, bounds);
+    EXPECT_GE(took, bounds.ceilingMs);
+    EXPECT_LT(took, bounds.ceilingMs + 30000);
+    EXPECT_TRUE(report.ceilingReached);
+    EXPECT_FALSE(report.wholeTreeWatched) << "not an ended installation";
+    EXPECT_EQ(1u, report.leftRunning);
+    End(runtime);
+}
+
+// A readme or a web page that the installer opens at its end is the owner's to read: it holds the
+// wait no longer than an idle agent, and stays open.
+TEST_F(InstallationWaitTest, APageOpenedAfterTheStoreDoesNotHoldTheWait)
+{
+    const InstallationBounds bounds = {1500, InstallationJob::FAILED_IDLE_MS, 30000, 1000};
+    for (bool throughShell : {false, true}) {
+        SetUp();
+        const std::wstring n = throughShell ? L"shell" : L"";
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        const StandInProgram page(drive, L"readme" + n + L".exe", "window=Readme\r\n");
+        const StandInProgram setup(drive, L"setup" + n + L".exe",
+                                   "store=" + Narrow(app.Path()) + "\r\nsleep=300\r\nstart=" + Narrow(page.Path()) +
+                                       "\r\n");
+        const DWORD took = Install(setup, throughShell, bounds);
+        EXPECT_GE(took, bounds.leftRunningIdleMs) << throughShell;
+        EXPECT_LT(took, bounds.ceilingMs) << throughShell << ": not held by its window";
+        EXPECT_FALSE(report.ceilingReached) << throughShell;
+        EXPECT_EQ(1u, report.leftRunning) << throughShell;
+        EXPECT_TRUE(StillRuns(page)) << throughShell << ": never closed";
+        End(page);
+    }
+}
+
+// A starter that starts the real installer once a look has read the system's processes and the
+// job's, and ends at once: the installation is never taken as over while the real installer runs.
+const wchar_t* releaseAfterReads = nullptr;
+const StandInProgram* starterAfterReads = nullptr;
+int readsSeen = 0;
+void StartTheChildAfterTheReads()
+{
+    if (++readsSeen != 2) {
+        return;
+    }
+    const HANDLE file = CreateFileW(releaseAfterReads, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+    const auto runs = starterAfterReads->WaitForRuns(1);
+    UniqueKernelHandle starter(
+        OpenProcess(SYNCHRONIZE, FALSE, runs.size() == 1 ? static_cast<DWORD>(std::stoul(runs[0].at("pid"))) : 0));
+    WaitForSingleObject(starter.get(), 20000);
+}
+
+TEST_F(InstallationWaitTest, AChildStartedAfterALooksReadsIsWaitedFor)
+{
+    for (bool throughShell : {false, true}) {
+        SetUp();
+        const std::wstring n = throughShell ? L"shell" : L"";
+        const StandInProgram app(appFolder, L"app" + n + L".exe");
+        const StandInProgram real(drive, L"real" + n + L".exe", "sleep=2500\r\nstore=" + Narrow(app.Path()) + "\r\n");
+        const StandInProgram starter(drive, L"starter" + n + L".exe",
+                                     Holding() + "start=" + Narrow(real.Path()) + "\r\n");
+        const std::wstring releaseFile = release.File(L"release");
+        releaseAfterReads = releaseFile.c_str();
+        starterAfterReads = &starter;
+        readsSeen = 0;
+        const SeamReplaced<void (*)()> between(AfterInstallationReads, StartTheChildAfterTheReads);
+        EXPECT_GE(Install(starter, throughShell, 60000), 2500u) << throughShell << ": until the real installer ended";
+        EXPECT_TRUE(report.wholeTreeWatched) << throughShell;
+        EXPECT_EQ(0u, report.leftRunning) << throughShell;
+        EXPECT_EQ(1u, real.Runs().size()) << throughShell;
+    }
+}
+
+// The installer starts the application by its 8.3 path, which Windows then gives as its program:
+// it is still the application, which does not hold the wait.
+std::wstring ShortImageName(HANDLE process)
+{
+    const std::wstring image = ImageName(process);
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(image.c_str(), shortPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(shortPath) : image;
+}
+
+TEST_F(InstallationWaitTest, TheApplicationStartedByItsShortPathDoesNotHoldTheWait)
+{
+    const SeamReplaced<decltype(ImageNameForInstallation)> shortNames(ImageNameForInstallation, ShortImageName);
+    // Its folder's 8.3 name differs too: a program of the application's folder does not hold.
+    ASSERT_TRUE(CreateDirectoryW(appFolder.File(L"Camera Software").c_str(), nullptr));
+    const StandInProgram app(appFolder, L"Camera Software\\camera-application.exe", Holding());
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameW(app.Path().c_str(), shortPath, MAX_PATH));
+    ASSERT_NE(app.Path(), std::wstring(shortPath)) << "the file has an 8.3 name of its own";
+    const StandInProgram setup(drive, L"setup.exe",
+                               "store=" + Narrow(app.Path()) + "\r\nstart=" + Narrow(shortPath) + "\r\n");
+    Install(setup, false, 3000);
+    EXPECT_TRUE(report.wholeTreeWatched);
+    EXPECT_EQ(0u, report.leftRunning);
+    EXPECT_TRUE(StillRuns(app));
+    Release();
+}
+
+// Without the job, and so without its messages, the wait still pauses between its looks.
+HANDLE WINAPI NoJob(LPSECURITY_ATTRIBUTES, LPCWSTR)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+ULONGLONG ThreadProcessorTime()
+{
+    FILETIME created = {};
+    FILETIME exited = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    return ((static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime) +
+           ((static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime);
+}
+
+TEST_F(InstallationWaitTest, WithoutAJobTheWaitPausesBetweenLooks)
+{
+    const SeamReplaced<decltype(CreateJobForInstallation)> noJob(CreateJobForInstallation, NoJob);
+    const StandInProgram app(appFolder, L"app.exe");
+    const StandInProgram agent(drive, L"agent.exe", Holding());
+    const StandInProgram setup(drive, L"setup.exe", "spawn=" + Narrow(agent.Path()) + "\r\nstore=" + Narrow(app.Path()) + "\r\n");
+    const ULONGLONG before = ThreadProcessorTime();
+    const DWORD took = Install(setup, false, 3000);
+    const ULONGLONG used = ThreadProcessorTime() - before;
+    EXPECT_GE(took, 3000u);
+    EXPECT_EQ(1u, report.leftRunning) << "the agent followed outside a job";
+    EXPECT_LT(used / 10000, took / 3) << "the launcher's thread used " << used / 10000 << " ms of " << took << " ms";
     EXPECT_TRUE(StillRuns(agent));
 }
 
