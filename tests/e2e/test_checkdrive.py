@@ -82,7 +82,7 @@ class CheckDriveTest(unittest.TestCase):
         if config is not None:
             (folder / "TolvaDevice.Inf").write_bytes(config)
         if installer:
-            (folder / "setup.exe").write_bytes(b"MZ stand-in installer")
+            shutil.copy(BUILD / "tests" / "standin.exe", folder / "setup.exe")
         return folder
 
     def check(self, folder, *options):

@@ -27,8 +27,9 @@ class Package(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         self.scratch = Path(scratch.name)
+        # A Windows program, as the launcher tells one by its first bytes.
         self.installer = self.scratch / "vendor-setup.exe"
-        self.installer.write_bytes(b"MZ the vendor's installer")
+        shutil.copy(BUILD / "tests" / "standin.exe", self.installer)
 
     def vendor_autorun(self, text, encoding="utf-16"):
         path = self.scratch / "vendor-autorun.inf"
@@ -246,6 +247,16 @@ class Package(unittest.TestCase):
             ("an AppName longer than Explorer shows a drive's name",
              SAMPLE.replace("AppName=Vexmor Plurivo Tolva", "AppName=Vexmor Plurivo Tolva camera drive"),
              ["--installer", self.installer], "error: autorun.inf line 4: label= has", drive_errors),
+            # Windows chooses what opens the installer by its name: under the other kind's name it does not start.
+            ("a Windows Installer package under a program's name", SAMPLE,
+             ["--installer", BUILD / "tests" / "recipe-2" / "setup.msi"],
+             'error: line 18: CmdName "setup.exe" is a Windows Installer package, not a program as its name says: the '
+             "launcher does not start it, and shows the [InstallError] box where the drive has one. Name it setup.msi "
+             "and set CmdName=setup.msi.", drive_errors),
+            ("a program under a package's name",
+             SAMPLE.replace("CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive"),
+             ["--installer", self.installer], 'error: line 18: CmdName "setup.msi" is a Windows program, not a Windows '
+             "Installer package as its name says", drive_errors),
             ("the maker's autorun.inf naming an icon not on the drive", SAMPLE,
              ["--installer", self.installer, "--autorun",
               self.vendor_autorun("[autorun]\r\nopen=start.exe\r\nicon=tolva.ico\r\naction=Start\r\n")],
@@ -319,6 +330,8 @@ class Package(unittest.TestCase):
             ("a drive with errors", ["--installer", self.installer], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
             ("a drive that does not fit", ["--installer", self.installer, "--image", "fat", "--size", "400K"], SAMPLE,
              {}, 1),
+            ("a package under a program's name", ["--installer", BUILD / "tests" / "recipe-2" / "setup.msi"], SAMPLE, {},
+             1),
             ("a check that cannot run", ["--no-installer", "--label", "Tolva"], SAMPLE, {"TOLVA_CHECKER": str(checker)},
              CHECK_NOT_RUN),
             ("signing that fails", ["--installer", self.installer, "--sign", SIGNED / "test.pfx", "--password-file",
