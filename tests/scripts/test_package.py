@@ -280,31 +280,59 @@ class Package(unittest.TestCase):
         recipe = (ROOT / "sample" / "setup.wxs").read_text()
         shutil.copy(BUILD / "tests" / "standin-v2.exe", self.scratch / "tolva.exe")
         code = "UpgradeCode=\"61806D34-921A-44C8-B30F-C6DD312D1BA3\""
-        assert code in recipe and 'Version="2.0.0"' in recipe
+        component = "8E0E0152-BB85-4F25-996F-2D16F94557CD"
+        assert code in recipe and f'Guid="{component}"' in recipe and 'Version="2.0.0"' in recipe
+        # The installers' guide's command for a GUID of one's own, as the guide gives it.
+        guide = (ROOT / "docs" / "installers.md").read_text()
+        command = next(line.strip() for line in guide.splitlines() if "uuid.uuid4()).upper()" in line)
+        own = [subprocess.run(["bash", "-c", command], check=True, capture_output=True, text=True).stdout.strip()
+               for _ in range(2)]
+        self.assertRegex(own[0], r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$", command)
         version = "line 23: The installer package's ProductVersion 2.0.0 "
         cases = [
-            # name, the recipe's change, AppVersion, exit code, a line of the report
-            ("a good package", ("", ""), "2.0", 0, "info: " + version + "is not lower than AppVersion"),
+            # name, the recipe's changes, a change of the package's bytes, AppVersion, exit code, a line of the
+            # report (None: no finding of a code)
+            ("a good package", [], None, "2.0", 0, "info: " + version + "is not lower than AppVersion"),
             # Windows Installer compares three numbers: 2.0.0.9 is 2.0.0 to it.
-            ("a fourth number beyond its compare", ("", ""), "2.0.0.9", 0, "info: " + version + "is not lower"),
-            ("a version below AppVersion", ("", ""), "2.1", 1, "error: " + version + "is lower than AppVersion "
-                                                               "2.1.0.0 in the first three numbers"),
+            ("a fourth number beyond its compare", [], None, "2.0.0.9", 0, "info: " + version + "is not lower"),
+            ("a version below AppVersion", [], None, "2.1", 1, "error: " + version + "is lower than AppVersion "
+                                                                 "2.1.0.0 in the first three numbers"),
+            ("the guide's own GUIDs", [(code, f'UpgradeCode="{own[0]}"'), (component, own[1])], None, "2.0", 0, None),
             # wixl builds both, with exit code 0: an empty code in braces, and none at all.
-            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1,
-             "error: The installer package's UpgradeCode \"{}\" is not a GUID as Windows Installer takes it"),
-            ("no UpgradeCode", (code, ""), "2.0", 1, "error: The installer package has no UpgradeCode"),
+            ("an empty UpgradeCode", [(code, 'UpgradeCode=""')], None, "2.0", 1,
+             "error: The installer package's UpgradeCode is empty (\"{}\"): Windows Installer then cannot tell an "
+             "installed older version"),
+            ("no UpgradeCode", [(code, "")], None, "2.0", 1, "error: The installer package has no UpgradeCode"),
+            # wixl writes a component's GUID in upper case whatever its source says; other tools keep what
+            # they are given: the package's own string, made lower case in place.
+            ("a component's GUID in lower case", [], "{" + component + "}", "2.0", 1,
+             f"error: The installer package's component \"Application\": its GUID (ComponentId) "
+             f"\"{{{component.lower()}}}\" is not one as Windows Installer takes it"),
+            ("an empty component GUID", [(f'Guid="{component}"', 'Guid=""')], None, "2.0", 0,
+             "warning: The installer package's component \"Application\" has an empty GUID (ComponentId)"),
         ]
-        for name, (old, new), app_version, exit_code, finding in cases:
+        for name, changes, lower, app_version, exit_code, finding in cases:
             with self.subTest(name):
-                (self.scratch / "setup.wxs").write_text(recipe.replace(old, new) if old else recipe)
+                changed = recipe
+                for old, new in changes:
+                    changed = changed.replace(old, new)
+                (self.scratch / "setup.wxs").write_text(changed)
                 subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=self.scratch,
                                check=True, capture_output=True)
+                if lower:
+                    package = (self.scratch / "setup.msi").read_bytes()
+                    self.assertEqual(1, package.count(lower.encode()), name)
+                    (self.scratch / "setup.msi").write_bytes(package.replace(lower.encode(), lower.lower().encode()))
                 config = SAMPLE.replace("\n;AppVersion=2.0\r", f"\nAppVersion={app_version}\r").replace(
                     "CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive")
                 result, _ = self.package("--installer", self.scratch / "setup.msi", config=config, out=name)
                 self.assertEqual(exit_code, result.returncode, name + ": " + result.stdout + result.stderr)
-                self.assertTrue([line for line in result.stdout.splitlines() if line.startswith(finding)],
-                                name + ": " + result.stdout)
+                lines = result.stdout.splitlines()
+                if finding:
+                    self.assertTrue([line for line in lines if line.startswith(finding)], name + ": " + result.stdout)
+                else:
+                    self.assertFalse([line for line in lines if line.startswith(("error", "warning"))], name + ": " +
+                                     result.stdout)
 
     def test_an_installer_older_than_app_version_is_said_again_last(self):
         shutil.copy(BUILD / "tests" / "standin-v2.exe", self.installer)

@@ -358,6 +358,9 @@ TEST(PackageFindings, TheCodesAndTheVersionAsWindowsInstallerTakesThem)
         {"version_lower", L"2.0.1", code.c_str(), code.c_str(), L"2.0.0", 2,
          L"ProductVersion 2.0.0 is lower than AppVersion 2.0.1.0 in the first three numbers"},
         {"no_upgrade_code", L"2.0", code.c_str(), L"", L"2.0.0", 2, L"The installer package has no UpgradeCode"},
+        // wixl writes an empty UpgradeCode so.
+        {"empty_upgrade_code", L"2.0", code.c_str(), L"{}", L"2.0.0", 2,
+         L"The installer package's UpgradeCode is empty (\"{}\")"},
         {"no_product_code", L"", L"", code.c_str(), L"2.0.0", 2, L"The installer package has no ProductCode"},
         {"code_without_braces", L"", code.c_str(), L"8E0E0152-BB85-4F25-996F-2D16F94557CD", L"1.0.0", 2,
          L"UpgradeCode \"8E0E0152-BB85-4F25-996F-2D16F94557CD\" is not a GUID as Windows Installer takes it"},
@@ -491,6 +494,52 @@ TEST(CheckInstallerKind, ReadsTheFileAsTheLauncherDoes)
     const std::vector<Finding> missing = CheckInstallerKind(folder.File(L"gone.exe"), L"gone.exe", 18);
     EXPECT_TRUE(Mentions(missing, L"the installer cannot be read (Windows error 2)")) << AllBrief(missing);
     EXPECT_EQ(2, ExitCodeFor(missing));
+}
+
+// Windows Installer takes a component's GUID only in braces and in upper case; an empty one
+// leaves the component unregistered. A package of many faulty components is told by its first ten.
+TEST(PackageFindings, EachComponentsGuidAsWindowsInstallerTakesIt)
+{
+    const PackageComponent good = {L"Application", L"{8E0E0152-BB85-4F25-996F-2D16F94557CD}"};
+    const struct {
+        const char* name;
+        std::vector<PackageComponent> components;
+        int exitCode;
+        const wchar_t* mentions;
+    } cases[] = {
+        {"good", {good, {L"Help", L"{0C9F6A2B-7E51-4D3A-9B8C-1F2E3D4C5B6A}"}}, 0, L""},
+        {"lower_case", {good, {L"Help", L"{0c9f6a2b-7e51-4d3a-9b8c-1f2e3d4c5b6a}"}}, 2,
+         L"component \"Help\": its GUID (ComponentId) \"{0c9f6a2b-7e51-4d3a-9b8c-1f2e3d4c5b6a}\" is not one as Windows "
+         L"Installer takes it"},
+        {"without_braces", {{L"Help", L"0C9F6A2B-7E51-4D3A-9B8C-1F2E3D4C5B6A"}}, 2, L"is not one as Windows Installer"},
+        {"empty", {good, {L"Cleanup", L""}}, 1, L"component \"Cleanup\" has an empty GUID (ComponentId)"},
+        {"empty_in_braces", {{L"Cleanup", L"{}"}}, 1, L"has an empty GUID (ComponentId \"{}\")"},
+    };
+    const std::wstring code = good.code;
+    for (const auto& c : cases) {
+        PackageProperties package;
+        package.read = true;
+        package.productCode = code;
+        package.upgradeCode = code;
+        package.productVersion = L"2.0.0";
+        package.components = c.components;
+        const std::vector<Finding> findings = PackageFindings(SampleReading(), 0, package);
+        EXPECT_EQ(c.exitCode, ExitCodeFor(findings)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(*c.mentions == L'\0' || Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+    }
+    PackageProperties many;
+    many.read = true;
+    many.productCode = code;
+    many.upgradeCode = code;
+    for (int i = 0; i < 12; ++i) {
+        many.components.push_back({L"Part" + std::to_wstring(i), i < 11 ? L"{}" : L"{lower-case}"});
+    }
+    const std::vector<Finding> findings = PackageFindings(SampleReading(), 0, many);
+    EXPECT_EQ(11u, findings.size()) << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, L"The installer package has 2 more components whose GUID is empty or not as "
+                                   L"Windows Installer takes it.")) << AllBrief(findings);
+    // The untold ones hold an error: the closing finding is one.
+    EXPECT_EQ(Severity::Error, findings.back().severity) << AllBrief(findings);
 }
 
 TEST(ValueFindings, CarryTheLinesOfTheirKeys)
