@@ -33,6 +33,8 @@ DRIVES = {
     "no_start_exe": {"start.exe": None},
     "no_installer": {"setup.exe": None},
     "package_named_exe": {"setup.exe": "package"},
+    "package": {"setup.exe": None, "setup.msi": "package",
+                "TolvaDevice.Inf": sample_with("CmdName=setup.exe", "CmdName=setup.msi", "CmdParam=/S", "CmdParam=/passive")},
     "empty_configuration": {"TolvaDevice.Inf": b""},
     "utf8": {"TolvaDevice.Inf": SAMPLE.encode("utf-8")},
     "utf8_with_mark": {"TolvaDevice.Inf": SAMPLE.encode("utf-8-sig")},
