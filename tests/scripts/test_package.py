@@ -15,6 +15,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "scripts"))
 import pe_image  # noqa: E402
+from test_signing import certificate  # noqa: E402
 
 CHECK_NOT_RUN = 3  # scripts/check-drive's and scripts/package's exit code for a check that could not run
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
@@ -351,10 +352,11 @@ class Package(unittest.TestCase):
         checker.chmod(0o755)
         program = self.scratch / "signable-setup.exe"
         shutil.copy(BUILD / "tests" / "signatures" / "unsigned.exe", program)
+        expired = certificate(self.scratch / "keys", "expired", "20200101000000Z", "20210101000000Z")
         before, beside = self.snapshot(dist), sorted(p.name for p in self.scratch.iterdir())
         self.assertIn("tolva-camera-drive.img", before)
         cases = [
-            # name, arguments, configuration, environment, exit code
+            # name, arguments, configuration, environment, exit code[, a text of stderr]
             ("a drive with errors", ["--installer", self.installer], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
             ("a drive that does not fit", ["--installer", self.installer, "--image", "fat", "--size", "400K"], SAMPLE,
              {}, 1),
@@ -364,14 +366,20 @@ class Package(unittest.TestCase):
              CHECK_NOT_RUN),
             ("signing that fails", ["--installer", self.installer, "--sign", SIGNED / "test.pfx", "--password-file",
                                     self.installer], SAMPLE, {}, 1),
+            ("a certificate without its key", ["--installer", self.installer, "--sign", SIGNED / "cert.pem"], SAMPLE,
+             {}, 1, f"sign: {SIGNED / 'cert.pem'} is a certificate or a key alone (PEM or DER), not a .pfx"),
+            ("an expired certificate", ["--installer", self.installer, "--sign", expired], SAMPLE, {}, 1,
+             f"sign: the certificate in {expired} expired on 2021-01-01 00:00 UTC"),
             # Signed in the scratch folder, and not packed: no line says it was signed.
             ("a signed drive with errors", ["--installer", program, "--sign", SIGNED / "test.pfx", "--password-file",
                                             SIGNED / "password"], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
         ]
-        for name, args, config, env, code in cases:
+        for name, args, config, env, code, *said in cases:
             with self.subTest(name):
                 result, _ = self.package(*args, config=config, out="keep", env=env)
                 self.assertEqual(code, result.returncode, name + ": " + result.stdout + result.stderr)
+                for text in said:
+                    self.assertIn(text, result.stderr, name)
                 self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("signed ")], name)
                 self.assertRegex(result.stderr.splitlines()[-1], rf"^package: .*; nothing was packed \({re.escape(str(dist))}"
                                                                  r" keeps the package made before, as it was\)\.$", name)
