@@ -213,9 +213,10 @@ class CheckDriveTest(unittest.TestCase):
              'info: line 23: The installer\'s own version resource says 2.0.0.0, not lower than AppVersion.'),
             ("installer_older", "AppVersion=2.0.0.1", "standin-v2.exe", 1,
              "warning: line 23: The installer's own version resource says 2.0.0.0, lower than AppVersion 2.0.0.1: if "
-             "the application it installs is that old too, it stays older than AppVersion and the launcher runs the "
-             "installer at every start. Give AppVersion the file version of the application that the installer "
-             "installs."),
+             "the application it installs is that old too, it stays older than AppVersion: the launcher runs the "
+             "installer once on each PC, remembers there that it left the application older, and from then on starts "
+             "the older application without it, until the drive's AppVersion or the installed version changes. Give "
+             "AppVersion the file version of the application that the installer installs."),
             # Windows' error names what the file lacks: a version resource, or any resource at all.
             ("installer_without_version", "AppVersion=2", "standin.exe", 0,
              "info: line 23: The installer has no version resource to compare with AppVersion (error "),

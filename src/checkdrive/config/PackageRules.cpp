@@ -1,5 +1,6 @@
 #include "checkdrive/config/PackageRules.h"
 
+#include "checkdrive/config/VersionRules.h"
 #include "config/AppVersion.h"
 
 #include <algorithm>
@@ -152,8 +153,8 @@ std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line
                        L"The installer package's ProductVersion " + package.productVersion +
                            L" is lower than AppVersion " + VersionText(drive) +
                            L" in the first three numbers, which Windows Installer compares: the application it "
-                           L"installs stays older than AppVersion, and the launcher runs the installer again. Give "
-                           L"the package the version of the application (the Product's Version)."});
+                           L"installs stays older than AppVersion, and " + LEFT_OLDER_ONCE +
+                           L". Give the package the version of the application (the Product's Version)."});
     } else {
         out.push_back({Severity::Info, line,
                        L"The installer package's ProductVersion " + package.productVersion +
