@@ -31,6 +31,9 @@ class Package(unittest.TestCase):
         # A Windows program, as the launcher tells one by its first bytes.
         self.installer = self.scratch / "vendor-setup.exe"
         shutil.copy(BUILD / "tests" / "standin.exe", self.installer)
+        # A picture where an icon belongs: the PNG signature is all that tells it.
+        self.png = self.scratch / "camera.png"
+        self.png.write_bytes(b"\x89PNG\r\n\x1a\n the maker's picture")
 
     def vendor_autorun(self, text, encoding="utf-16"):
         path = self.scratch / "vendor-autorun.inf"
@@ -41,7 +44,7 @@ class Package(unittest.TestCase):
         """Runs package with the configuration (None: none given) into scratch/out, given as an
         absolute path or, as_given, as the maker types it in the scratch folder."""
         config_file = self.scratch / "TolvaDevice.Inf"
-        config_file.write_bytes((config or "").encode("utf-16"))
+        config_file.write_bytes(config if isinstance(config, bytes) else (config or "").encode("utf-16"))
         result = subprocess.run([ROOT / "scripts" / "package", *(["--config", config_file] if config else []),
                                  "--out", out if as_given else self.scratch / out, *args], capture_output=True,
                                 text=True, env=dict(os.environ, **(env or {})), cwd=self.scratch)
@@ -66,6 +69,10 @@ class Package(unittest.TestCase):
                      "Checking the camera drive dist/drive",
                      "dist/tolva-camera-drive.zip, dist/checkdrive.exe, dist/tolva-camera-drive.manifest"]:
             self.assertIn(line, lines)
+        # In the order of the run: signed, then checked, then packed.
+        self.assertLess(lines.index("signed dist/checkdrive.exe"), lines.index("Checking the camera drive dist/drive"))
+        self.assertLess(lines.index("All well."), lines.index("dist/tolva-camera-drive.zip, dist/checkdrive.exe, "
+                                                             "dist/tolva-camera-drive.manifest"))
         self.assertNotIn("//", result.stdout)
         self.assertNotIn(str(self.scratch), result.stdout + result.stderr)
         # ASCII: read alike in every code page; the name is AppName's.
@@ -149,7 +156,10 @@ class Package(unittest.TestCase):
             ("a label longer than Explorer shows", [none, "--label", "Vexmor Plurivo Tolva camera drv \u00fc"],
              "--label has 33 characters: Explorer shows at most 32"),
             ("a company of two lines", [none, "--company", "Acme\nopen"], "take one line of text"),
-            ("an icon that is no icon", [none, "--icon", self.installer], "is not a Windows icon (.ico)"),
+            ("an icon that is no icon", [none, "--icon", self.installer], f"--icon {self.installer} is not a Windows "
+             "icon (.ico): make one of PNG pictures with icotool -c -o camera.ico camera.png (Debian package icoutils"),
+            ("an icon that is a PNG picture", [none, "--icon", self.png], f"--icon {self.png} is a PNG picture, not a "
+             f"Windows icon (.ico): make one of it with icotool -c -o {self.scratch / 'camera.ico'} {self.png} (Debian"),
         ] + [
             (f"an empty {option}", [none, option, ""], f"{option} takes a value: it is empty")
             for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
@@ -171,6 +181,45 @@ class Package(unittest.TestCase):
                 for folder in (Path("/"), ROOT):
                     self.assertFalse((folder / "drive").exists(), f"{name}: {folder}")
                     self.assertFalse((folder / "tolva-camera-drive.zip").exists(), f"{name}: {folder}")
+
+    def test_a_refusal_of_wrong_use_says_that_out_keeps_the_package_made_before(self):
+        good, dist = self.package("--no-installer", out="keep")
+        self.assertEqual(0, good.returncode, good.stdout + good.stderr)
+        before = self.snapshot(dist)
+        kept = f"nothing was packed ({dist} keeps the package made before, as it was)."
+        for name, args, said in [
+                ("an option it does not know", ["--no-installer", "--fix"], "package: nothing was packed"),
+                ("two images", ["--no-installer", "--image", "iso", "--image", "iso"], "package: --image is given twice"),
+                ("an empty value", ["--no-installer", "--label", ""], "package: --label takes a value: it is empty"),
+                ("no installer", [], "package: no installer given"),
+                ("an icon that is a PNG picture", ["--no-installer", "--icon", self.png], "package: --icon ")]:
+            with self.subTest(name):
+                result, _ = self.package(*args, out="keep")
+                self.assertEqual(2, result.returncode, name + ": " + result.stdout + result.stderr)
+                last = result.stderr.splitlines()[-1]
+                self.assertTrue(last.startswith(said) and last.endswith(kept), name + ": " + result.stderr)
+                self.assertEqual(before, self.snapshot(dist), name)
+
+    def test_a_configuration_in_utf8_is_refused_with_the_line_that_mends_it(self):
+        text = SAMPLE.replace("CmdParam=/S", "CmdParam=/S").replace("\r\n", "\n")
+        for name, encoding in [("UTF-8", "utf-8"), ("UTF-8 with a byte order mark", "utf-8-sig")]:
+            with self.subTest(name):
+                result, _ = self.package("--installer", self.installer, config=text.encode(encoding), out=name)
+                self.assertEqual(1, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertTrue([line for line in result.stdout.splitlines()
+                                 if line.startswith("error: line ") and " TolvaDevice.Inf is UTF-8 " in line], name)
+                hint = [line for line in result.stderr.splitlines()
+                        if line.startswith("package: to save your configuration as UTF-16LE")]
+                self.assertEqual(1, len(hint), result.stderr)
+                # The line as the maker runs it, where the maker is: its file then packs.
+                mended = self.scratch / ("mended " + name)
+                mended.mkdir()
+                subprocess.run(["bash", "-c", hint[0].split("(see docs/making-a-drive.md): ", 1)[1]], cwd=mended,
+                               check=True)
+                self.assertEqual(b"\xff\xfe", (mended / "TolvaDevice.Inf").read_bytes()[:2])
+                packed, _ = self.package("--installer", self.installer,
+                                         config=(mended / "TolvaDevice.Inf").read_bytes(), out=name)
+                self.assertEqual(0, packed.returncode, name + ": " + packed.stdout + packed.stderr)
 
     def test_only_what_package_made_is_replaced_and_the_users_files_are_never_touched(self):
         # The maker's own drive folder where package would write its drive.
