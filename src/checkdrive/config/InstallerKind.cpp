@@ -80,9 +80,10 @@ std::vector<Finding> CheckInstallerKind(const std::wstring& installerPath, const
     DWORD read = 0;
     const UniqueHandle<FileHandleTraits> file = OpenForVerifying(installerPath);
     if (!file || !ReadFile(file.get(), head, sizeof(head), &read, nullptr)) {
+        const DWORD error = GetLastError();
         return {{Severity::Error, line,
                  L"CmdName " + Quoted(cmdName) + L": the installer cannot be read (Windows error " +
-                     std::to_wstring(GetLastError()) + L"), so its kind cannot be told."}};
+                     std::to_wstring(error) + L"), so its kind cannot be told."}};
     }
     return InstallerKindFindings(cmdName, line, JudgeInstallerKind(installerPath, head, read), ContentKind(head, read));
 }
