@@ -17,6 +17,7 @@ Unicode true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT}"
+; makensis warns (9000) of this name; docs/installers.md says why, and how to name it otherwise.
 OutFile "setup.exe"
 !ifdef VERSION
   VIProductVersion "${VERSION}"

@@ -34,6 +34,12 @@ def section_texts(text, section):
 WITHOUT_INSTALL_ERROR = ("\r\n[InstallError]" + SAMPLE_TEXT.split("\r\n[InstallError]", 1)[1], "")
 
 
+def installer_of(folder, name, source):
+    """The drive folder with the file source as its installer under name."""
+    shutil.copy(source, folder / name)
+    return folder
+
+
 def non_ascii_lines(text):
     return [number for number, line in enumerate(text.split("\r\n"), 1) if any(ord(c) > 127 for c in line)]
 
@@ -82,7 +88,7 @@ class CheckDriveTest(unittest.TestCase):
         if config is not None:
             (folder / "TolvaDevice.Inf").write_bytes(config)
         if installer:
-            (folder / "setup.exe").write_bytes(b"MZ stand-in installer")
+            shutil.copy(BUILD / "tests" / "standin.exe", folder / "setup.exe")
         return folder
 
     def check(self, folder, *options):
@@ -132,6 +138,18 @@ class CheckDriveTest(unittest.TestCase):
              "VID 0D64, PID 5566, no installer, empty error texts."),
             ("no_installer", lambda: drive("no_installer", SAMPLE.read_bytes(), installer=False), 2,
              'error: line 18: CmdName "setup.exe": no such file on the drive.'),
+            # The launcher judges the installer's first bytes on every drive, signed or not.
+            ("package_named_exe", lambda: installer_of(drive("package_named_exe", SAMPLE.read_bytes()), "setup.exe",
+                                                       BUILD / "tests" / "recipe-2" / "setup.msi"), 2,
+             'error: line 18: CmdName "setup.exe" is a Windows Installer package, not a program as its name says: the '
+             "launcher does not start it, and shows the [InstallError] box where the drive has one. Name it setup.msi "
+             "and set CmdName=setup.msi."),
+            ("program_named_msi", lambda: installer_of(drive("program_named_msi", sample_with(
+                "CmdName=setup.exe", "CmdName=setup.msi", "CmdParam=/S", "CmdParam=/passive"), installer=False),
+                "setup.msi", BUILD / "tests" / "standin.exe"), 2,
+             'error: line 18: CmdName "setup.msi" is a Windows program, not a Windows Installer package as its name '
+             "says: the launcher does not start it, and shows the [InstallError] box where the drive has one. Name it "
+             "setup.exe and set CmdName=setup.exe."),
             ("installer_is_a_folder", lambda: drive("installer_is_a_folder", sample_with("CmdName=setup.exe", "CmdName=Driver")), 2,
              'error: line 18: CmdName "Driver" is a folder, not a file: the launcher starts no installer.'),
             ("installer_above_the_drive", lambda: drive("above", sample_with("CmdName=setup.exe", "CmdName=..\\setup.exe")), 2,
@@ -213,9 +231,10 @@ class CheckDriveTest(unittest.TestCase):
              'info: line 23: The installer\'s own version resource says 2.0.0.0, not lower than AppVersion.'),
             ("installer_older", "AppVersion=2.0.0.1", "standin-v2.exe", 1,
              "warning: line 23: The installer's own version resource says 2.0.0.0, lower than AppVersion 2.0.0.1: if "
-             "the application it installs is that old too, it stays older than AppVersion and the launcher runs the "
-             "installer at every start. Give AppVersion the file version of the application that the installer "
-             "installs."),
+             "the application it installs is that old too, it stays older than AppVersion: the launcher runs the "
+             "installer once on each PC, remembers there that it left the application older, and from then on starts "
+             "the older application without it, until the drive's AppVersion or the installed version changes. Give "
+             "AppVersion the file version of the application that the installer installs."),
             # Windows' error names what the file lacks: a version resource, or any resource at all.
             ("installer_without_version", "AppVersion=2", "standin.exe", 0,
              "info: line 23: The installer has no version resource to compare with AppVersion (error "),
@@ -249,8 +268,8 @@ class CheckDriveTest(unittest.TestCase):
                 code, lines = self.check_unchanged(folder)
                 report = "\n".join(lines)
                 self.assertTrue([line for line in lines if line.startswith(expected_line)], f"{name}:\n{report}")
-                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line],
-                                 f"{name}: the recipe's codes hold\n{report}")
+                self.assertFalse([line for line in lines if "ProductCode" in line or "UpgradeCode" in line or
+                                  "component" in line], f"{name}: the recipe's codes hold\n{report}")
                 self.assertEqual(expected_code, code, f"{name}:\n{report}")
 
     def test_autorun_inf_is_read_as_windows_reads_it(self):

@@ -24,13 +24,17 @@ def sample_with(*changes):
     return text.encode("utf-16")
 
 
-# name: the drive's files (None: the sample's), each a path below the drive and its bytes.
+# name: the drive's files (None: the sample's), each a path below the drive and its bytes, or a
+# program or package of the build: "start", "standin", "package" (the recipe's .msi).
 DRIVES = {
     "sample": {},
     "sample_with_autorun": {"autorun.inf": AUTORUN.encode()},
     "no_configuration": {"TolvaDevice.Inf": None},
     "no_start_exe": {"start.exe": None},
     "no_installer": {"setup.exe": None},
+    "package_named_exe": {"setup.exe": "package"},
+    "package": {"setup.exe": None, "setup.msi": "package",
+                "TolvaDevice.Inf": sample_with("CmdName=setup.exe", "CmdName=setup.msi", "CmdParam=/S", "CmdParam=/passive")},
     "empty_configuration": {"TolvaDevice.Inf": b""},
     "utf8": {"TolvaDevice.Inf": SAMPLE.encode("utf-8")},
     "utf8_with_mark": {"TolvaDevice.Inf": SAMPLE.encode("utf-8-sig")},
@@ -48,7 +52,7 @@ DRIVES = {
     "long_value": {"TolvaDevice.Inf": sample_with("en=", "en=" + "x" * 2500)},
     "launcher_in_a_folder": {"start.exe": None, "TolvaDevice.Inf": None, "setup.exe": None,
                              "Kamera/start.exe": "start", "Kamera/TolvaDevice.Inf": SAMPLE.encode("utf-16"),
-                             "Kamera/setup.exe": b"MZ stand-in",
+                             "Kamera/setup.exe": "standin",
                              "autorun.inf": ("[autorun]\r\nopen=Kamera\\start.exe\r\nicon=Kamera\\start.exe,0\r\n"
                                              "label=Kamera für Alle\r\naction=Start\r\n").encode("utf-16")},
     "autorun_faults": {"autorun.inf": ("[autorun]\r\nopen=camera.exe\r\nicon=start.exe,5\r\nname=x\r\n"
@@ -60,13 +64,15 @@ DRIVES = {
 class CheckerBits(unittest.TestCase):
     def make_drive(self, folder, files):
         folder.mkdir(parents=True)
-        plain = {"start.exe": "start", "TolvaDevice.Inf": SAMPLE.encode("utf-16"), "setup.exe": b"MZ stand-in"}
+        plain = {"start.exe": "start", "TolvaDevice.Inf": SAMPLE.encode("utf-16"), "setup.exe": "standin"}
+        programs = {"start": BUILD / "start.exe", "standin": BUILD / "tests" / "standin.exe",
+                    "package": BUILD / "tests" / "recipe-2" / "setup.msi"}
         for name, data in {**plain, **files}.items():
             if data is None:
                 continue
             path = folder / name
             path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_bytes((BUILD / "start.exe").read_bytes() if data == "start" else data)
+            path.write_bytes(programs[data].read_bytes() if isinstance(data, str) else data)
 
     def run_checker(self, bits, checker, wine_dir, runs, scratch):
         """Runs the checker on each run's arguments; returns [(exit code, report bytes)]."""

@@ -196,27 +196,48 @@ class DemoUpgrade(unittest.TestCase):
 
 class DemoOwnUpgrade(unittest.TestCase):
     """The maker's own upgrade, with each recipe of docs/installers.md: the drive carries version 2.0,
-    and --upgrade-from installs the application of version 1.0 as the recipe installs it."""
+    and --upgrade-from installs the application of version 1.0 where the maker's installer installs it."""
 
-    def upgrade(self, recipe, cmd_name, cmd_param):
+    def own_drive(self, scratch, recipe, cmd_name, cmd_param):
+        """The maker's drive packed with the recipe's installer and AppVersion=2.0, and the older application."""
+        config = scratch / "TolvaDevice.Inf"
+        config.write_bytes(SAMPLE.replace("\n;AppVersion=2.0\r", "\nAppVersion=2.0\r")
+                           .replace("CmdName=setup.exe", "CmdName=" + cmd_name)
+                           .replace("CmdParam=/S", "CmdParam=" + cmd_param).encode("utf-16"))
+        packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", recipe, "--out",
+                                 scratch / "dist"], capture_output=True, text=True)
+        self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
+        older = scratch / "1.0" / "tolva.exe"
+        older.parent.mkdir()
+        shutil.copy(BUILD / "tests" / "standin-v1.exe", older)
+        return scratch / "dist" / "drive", older
+
+    def nsis_recipe(self, folder, application, install_dir=None):
+        """The recipe as docs/installers.md gives it, with the application it carries and its folder."""
+        recipe = folder / "recipe"
+        recipe.mkdir()
+        text = (ROOT / "sample" / "setup.nsi").read_text()
+        if install_dir:
+            assert 'InstallDir "$PROGRAMFILES\\${VENDOR}\\Plurivo Tolva"' in text
+            text = text.replace('InstallDir "$PROGRAMFILES\\${VENDOR}\\Plurivo Tolva"', f'InstallDir "{install_dir}"')
+        (recipe / "setup.nsi").write_text(text)
+        shutil.copy(BUILD / "tests" / application, recipe / "tolva.exe")
+        subprocess.run(["makensis", "-V2", "-DAPPFILE=tolva.exe", "-DVERSION=2.0.0.0", "setup.nsi"], cwd=recipe,
+                       check=True, capture_output=True)
+        return recipe / "setup.exe"
+
+    def upgrade(self, recipe, cmd_name, cmd_param, installed_at=None):
         with tempfile.TemporaryDirectory() as folder:
-            scratch = Path(folder)
-            config = scratch / "TolvaDevice.Inf"
-            config.write_bytes(SAMPLE.replace("\n;AppVersion=2.0\r", "\nAppVersion=2.0\r")
-                               .replace("CmdName=setup.exe", "CmdName=" + cmd_name)
-                               .replace("CmdParam=/S", "CmdParam=" + cmd_param).encode("utf-16"))
-            packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", recipe, "--out",
-                                     scratch / "dist"], capture_output=True, text=True)
-            self.assertEqual(0, packed.returncode, packed.stdout + packed.stderr)
-            older = scratch / "1.0" / "tolva.exe"
-            older.parent.mkdir()
-            shutil.copy(BUILD / "tests" / "standin-v1.exe", older)
-            code, lines, errors = demo(self, "--drive", scratch / "dist" / "drive", "--upgrade-from", older)
+            drive, older = self.own_drive(Path(folder), recipe, cmd_name, cmd_param)
+            code, lines, errors = demo(self, "--drive", drive, "--upgrade-from", older,
+                                       *(["--installed-at", installed_at] if installed_at else []))
         report = "\n".join(lines) + "\n" + errors
         self.assertEqual(0, code, report)
-        app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        app = installed_at or "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
         self.assertIn(f"Installed: your application, {app} (a copy of {folder_of(self)}/installed/tolva.exe, of version "
                       "1.0.0.0), its path stored in the registry value AppName.", lines, report)
+        self.assertEqual(not installed_at, "Installed where both recipes of docs/installers.md install it; "
+                         "--installed-at PATH puts it where your installer does." in lines, report)
         started = [line.split(": ", 1)[1] for line in lines if line.startswith("Started by the launcher: ")]
         self.assertEqual(f'"{app}"  /DEVICE:E:\\', started[-1], report)
         self.assertTrue(started[0].startswith(f'"E:\\{cmd_name}" {cmd_param}'), report)
@@ -224,20 +245,42 @@ class DemoOwnUpgrade(unittest.TestCase):
                      "installer upgrades it", "upgraded: the installed application is now version 2.0.0.0"):
             self.assertTrue([seen for seen in lines if seen.startswith("  ") and seen.endswith(" start.exe: " + line)],
                             f"{line}\n{report}")
-        self.assertEqual("The launcher ended with exit code 0.", lines[-1], report)
+        self.assertIn("The launcher ended with exit code 0.", lines, report)
+        # The copy that the older one was is the one upgraded.
+        self.assertEqual(f"After the run: your application at {app}, where the older one was installed, is version "
+                         "2.0.0.0.", lines[-1], report)
 
-    def test_the_nsis_recipes_2_0_over_its_1_0(self):
+    def test_the_nsis_recipes_2_0_over_its_1_0_in_the_makers_own_folder(self):
         with tempfile.TemporaryDirectory() as folder:
-            # The recipe as docs/installers.md gives it, with the version of the application it carries.
-            recipe = Path(folder)
-            shutil.copy(ROOT / "sample" / "setup.nsi", recipe)
-            shutil.copy(BUILD / "tests" / "standin-v2.exe", recipe / "tolva.exe")
-            subprocess.run(["makensis", "-V2", "-DAPPFILE=tolva.exe", "-DVERSION=2.0.0.0", "setup.nsi"], cwd=recipe,
-                           check=True, capture_output=True)
-            self.upgrade(recipe / "setup.exe", "setup.exe", "/S")
+            # The recipe's folder changed, as docs/installers.md asks the maker to.
+            recipe = self.nsis_recipe(Path(folder), "standin-v2.exe", "$PROGRAMFILES\\Acme\\Cam Studio")
+            self.upgrade(recipe, "setup.exe", "/S", "C:\\Program Files\\Acme\\Cam Studio\\tolva.exe")
 
     def test_the_windows_installer_recipes_2_0_over_its_1_0(self):
         self.upgrade(BUILD / "tests" / "recipe-2" / "setup.msi", "setup.msi", "/passive")
+
+    def test_an_installer_that_leaves_it_older_runs_once_and_the_second_start_says_so(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # The maker's slip: an installer of version 2.0 that carries the application of 1.0.
+            recipe = self.nsis_recipe(Path(folder), "standin-v1.exe")
+            drive, older = self.own_drive(Path(folder), recipe, "setup.exe", "/S")
+            code, lines, errors = demo(self, "--drive", drive, "--upgrade-from", older, "--starts", "2")
+        report = "\n".join(lines) + "\n" + errors
+        self.assertEqual(0, code, report)
+        second = lines.index("Start 2 of 2:")
+        first, again = lines[lines.index("Start 1 of 2:"):second], lines[second:]
+        app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
+        self.assertIn('Started by the launcher: "E:\\setup.exe" /S', first, report)
+        self.assertIn("What the run did (the log's last line): the installer ran, the software is still older than "
+                      "AppVersion, the application was started.", first, report)
+        # The second start on the same PC: the older application at once, the installer not again.
+        self.assertEqual([f'Started by the launcher: "{app}"  /DEVICE:E:\\'],
+                         [line for line in again if line.startswith("Started by the launcher: ")], report)
+        self.assertTrue([line for line in again if line.startswith("The launcher's log (start-")], report)
+        self.assertIn("What the run did (the log's last line): the upgrade is not tried again, the application was "
+                      "started.", again, report)
+        self.assertEqual(f"After the runs: your application at {app}, where the older one was installed, is version "
+                         "1.0.0.0.", lines[-1], report)
 
 
 class DemoOfARefusedDrive(unittest.TestCase):
@@ -279,6 +322,16 @@ class DemoRefuses(unittest.TestCase):
                      f"demo: --upgrade-from: no file {scratch}/none.exe"),
                     ("installed nowhere the run sees", ["--installed", "C:\\Tools\\app.exe"],
                      "demo: --installed C:\\Tools\\app.exe: a fresh Windows holds no such file"),
+                    ("no number of starts", ["--starts", "0"],
+                     "demo: --starts takes how many starts in a row on the same PC: 1 to 9."),
+                    ("a place without the older application", ["--installed-at", "C:\\App\\app.exe"],
+                     "demo: --installed-at is where --upgrade-from installs your older application: give both."),
+                    ("a place that is not on C:", ["--drive", str(BUILD), "--upgrade-from", scratch + "/TolvaDevice.Inf",
+                                                   "--installed-at", "D:\\App\\app.exe"],
+                     "demo: --installed-at takes the full path on C: where your installer puts the application"),
+                    ("a place above a folder", ["--drive", str(BUILD), "--upgrade-from", scratch + "/TolvaDevice.Inf",
+                                                "--installed-at", "C:\\App\\..\\..\\app.exe"],
+                     "demo: --installed-at takes the full path on C: where your installer puts the application"),
                     ("installed, no such file", ["--installed", "Z:" + scratch.replace("/", "\\") + "\\app.exe"],
                      f"demo: --installed Z:{scratch.replace('/', chr(92))}\\app.exe: there is no file {scratch}/app.exe")
             ] + ([] if subprocess.run([ROOT / "scripts" / "can-run-32bit"]).returncode == 0 else [

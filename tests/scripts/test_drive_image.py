@@ -14,6 +14,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "scripts"))
 import drive_image  # noqa: E402
 
+BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 SAMPLE = (ROOT / "sample" / "TolvaDevice.Inf").read_bytes().decode("utf-16")
 # An installer in a folder, both with names in mixed case and longer than 8.3.
 CONFIG = SAMPLE.replace("CmdName=setup.exe", "CmdName=Driver Setup\\Tolva-Setup.exe")
@@ -26,7 +27,7 @@ def package(scratch, *args, config=CONFIG):
     config_file = scratch / "TolvaDevice.Inf"
     config_file.write_bytes(config.encode("utf-16"))
     installer = scratch / "vendor-setup.exe"
-    installer.write_bytes(b"MZ the vendor's installer" * 1000)
+    installer.write_bytes((BUILD / "tests" / "standin.exe").read_bytes())
     result = subprocess.run([ROOT / "scripts" / "package", "--config", config_file, "--installer", installer,
                              "--folder", "Camera", "--label", LABEL, "--out", scratch / "dist", *args],
                             capture_output=True, text=True)

@@ -67,11 +67,16 @@ class DriveSignatures(unittest.TestCase):
             shutil.copy(SIGNED / installer, drive / cmd)
         return drive
 
-    def check(self, drive):
+    def report(self, drive):
+        """The checker's exit code and its whole report."""
         result = subprocess.run([ROOT / "scripts" / "check-drive", drive], capture_output=True, text=True,
                                 env=dict(os.environ, TOLVA_CHECKER_BUILT="1"))
-        return result.returncode, [line for line in result.stdout.splitlines()
-                                   if ("start.exe" in line or "installer setup" in line) and "autorun.inf" not in line]
+        return result.returncode, result.stdout.splitlines()
+
+    def check(self, drive):
+        code, lines = self.report(drive)
+        return code, [line for line in lines
+                      if ("start.exe" in line or "installer setup" in line) and "autorun.inf" not in line]
 
     def test_checker_findings(self):
         cases = [
@@ -201,16 +206,18 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(0, code, "\n".join(got))
 
     def test_checker_names_an_installer_of_another_kind(self):
-        for launcher, severity, code in ((None, "info", 0), ("a", "error", 2)):
-            for fixture, cmd, what in (("a.exe", "setup.hta", "is named neither .exe nor .msi"),
-                                       ("a.msi", "setup.exe", "is not what its name says (a Windows program named "
-                                        ".exe, a Windows Installer package named .msi)")):
+        # Judged alike on every drive, signed or not: the launcher starts none of another kind.
+        not_started = ": the launcher does not start it, and shows the [InstallError] box where the drive has one."
+        for launcher in (None, "a"):
+            for fixture, cmd, what in (
+                    ("a.exe", "setup.hta", 'CmdName "setup.hta" is named neither .exe nor .msi' + not_started +
+                     " It is a Windows program: name it setup.exe and set CmdName=setup.exe."),
+                    ("a.msi", "setup.exe", 'CmdName "setup.exe" is a Windows Installer package, not a program as its '
+                     "name says" + not_started + " Name it setup.msi and set CmdName=setup.msi.")):
                 with self.subTest(f"{cmd} from {fixture}, launcher {launcher or 'unsigned'}"):
-                    got_code, got = self.check(self.drive(launcher, fixture, cmd))
-                    self.assertIn(f"{severity}: the installer {cmd} {what}: a signed start.exe does not run it, since "
-                                  "Windows chooses the program that opens a file by its name, and its signature by "
-                                  "its content.", got)
-                    self.assertEqual(code, got_code, "\n".join(got))
+                    got_code, got = self.report(self.drive(launcher, fixture, cmd))
+                    self.assertIn(f"error: line 4: {what}", got)
+                    self.assertEqual(2, got_code, "\n".join(got))
 
     def test_checker_names_a_local_file_of_any_case(self):
         drive = self.drive(None, "a.exe")

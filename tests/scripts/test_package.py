@@ -15,6 +15,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "scripts"))
 import pe_image  # noqa: E402
+from test_signing import certificate  # noqa: E402
 
 CHECK_NOT_RUN = 3  # scripts/check-drive's and scripts/package's exit code for a check that could not run
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
@@ -27,8 +28,12 @@ class Package(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         self.scratch = Path(scratch.name)
+        # A Windows program, as the launcher tells one by its first bytes.
         self.installer = self.scratch / "vendor-setup.exe"
-        self.installer.write_bytes(b"MZ the vendor's installer")
+        shutil.copy(BUILD / "tests" / "standin.exe", self.installer)
+        # A picture where an icon belongs: the PNG signature is all that tells it.
+        self.png = self.scratch / "camera.png"
+        self.png.write_bytes(b"\x89PNG\r\n\x1a\n the maker's picture")
 
     def vendor_autorun(self, text, encoding="utf-16"):
         path = self.scratch / "vendor-autorun.inf"
@@ -39,7 +44,7 @@ class Package(unittest.TestCase):
         """Runs package with the configuration (None: none given) into scratch/out, given as an
         absolute path or, as_given, as the maker types it in the scratch folder."""
         config_file = self.scratch / "TolvaDevice.Inf"
-        config_file.write_bytes((config or "").encode("utf-16"))
+        config_file.write_bytes(config if isinstance(config, bytes) else (config or "").encode("utf-16"))
         result = subprocess.run([ROOT / "scripts" / "package", *(["--config", config_file] if config else []),
                                  "--out", out if as_given else self.scratch / out, *args], capture_output=True,
                                 text=True, env=dict(os.environ, **(env or {})), cwd=self.scratch)
@@ -64,6 +69,10 @@ class Package(unittest.TestCase):
                      "Checking the camera drive dist/drive",
                      "dist/tolva-camera-drive.zip, dist/checkdrive.exe, dist/tolva-camera-drive.manifest"]:
             self.assertIn(line, lines)
+        # In the order of the run: signed, then checked, then packed.
+        self.assertLess(lines.index("signed dist/checkdrive.exe"), lines.index("Checking the camera drive dist/drive"))
+        self.assertLess(lines.index("All well."), lines.index("dist/tolva-camera-drive.zip, dist/checkdrive.exe, "
+                                                             "dist/tolva-camera-drive.manifest"))
         self.assertNotIn("//", result.stdout)
         self.assertNotIn(str(self.scratch), result.stdout + result.stderr)
         # ASCII: read alike in every code page; the name is AppName's.
@@ -147,7 +156,10 @@ class Package(unittest.TestCase):
             ("a label longer than Explorer shows", [none, "--label", "Vexmor Plurivo Tolva camera drv \u00fc"],
              "--label has 33 characters: Explorer shows at most 32"),
             ("a company of two lines", [none, "--company", "Acme\nopen"], "take one line of text"),
-            ("an icon that is no icon", [none, "--icon", self.installer], "is not a Windows icon (.ico)"),
+            ("an icon that is no icon", [none, "--icon", self.installer], f"--icon {self.installer} is not a Windows "
+             "icon (.ico): make one of PNG pictures with icotool -c -o camera.ico camera.png (Debian package icoutils"),
+            ("an icon that is a PNG picture", [none, "--icon", self.png], f"--icon {self.png} is a PNG picture, not a "
+             f"Windows icon (.ico): make one of it with icotool -c -o {self.scratch / 'camera.ico'} {self.png} (Debian"),
         ] + [
             (f"an empty {option}", [none, option, ""], f"{option} takes a value: it is empty")
             for option in ("--config", "--installer", "--folder", "--label", "--action", "--autorun", "--out", "--sign",
@@ -169,6 +181,45 @@ class Package(unittest.TestCase):
                 for folder in (Path("/"), ROOT):
                     self.assertFalse((folder / "drive").exists(), f"{name}: {folder}")
                     self.assertFalse((folder / "tolva-camera-drive.zip").exists(), f"{name}: {folder}")
+
+    def test_a_refusal_of_wrong_use_says_that_out_keeps_the_package_made_before(self):
+        good, dist = self.package("--no-installer", out="keep")
+        self.assertEqual(0, good.returncode, good.stdout + good.stderr)
+        before = self.snapshot(dist)
+        kept = f"nothing was packed ({dist} keeps the package made before, as it was)."
+        for name, args, said in [
+                ("an option it does not know", ["--no-installer", "--fix"], "package: nothing was packed"),
+                ("two images", ["--no-installer", "--image", "iso", "--image", "iso"], "package: --image is given twice"),
+                ("an empty value", ["--no-installer", "--label", ""], "package: --label takes a value: it is empty"),
+                ("no installer", [], "package: no installer given"),
+                ("an icon that is a PNG picture", ["--no-installer", "--icon", self.png], "package: --icon ")]:
+            with self.subTest(name):
+                result, _ = self.package(*args, out="keep")
+                self.assertEqual(2, result.returncode, name + ": " + result.stdout + result.stderr)
+                last = result.stderr.splitlines()[-1]
+                self.assertTrue(last.startswith(said) and last.endswith(kept), name + ": " + result.stderr)
+                self.assertEqual(before, self.snapshot(dist), name)
+
+    def test_a_configuration_in_utf8_is_refused_with_the_line_that_mends_it(self):
+        text = SAMPLE.replace("CmdParam=/S", "CmdParam=/S").replace("\r\n", "\n")
+        for name, encoding in [("UTF-8", "utf-8"), ("UTF-8 with a byte order mark", "utf-8-sig")]:
+            with self.subTest(name):
+                result, _ = self.package("--installer", self.installer, config=text.encode(encoding), out=name)
+                self.assertEqual(1, result.returncode, name + ": " + result.stdout + result.stderr)
+                self.assertTrue([line for line in result.stdout.splitlines()
+                                 if line.startswith("error: line ") and " TolvaDevice.Inf is UTF-8 " in line], name)
+                hint = [line for line in result.stderr.splitlines()
+                        if line.startswith("package: to save your configuration as UTF-16LE")]
+                self.assertEqual(1, len(hint), result.stderr)
+                # The line as the maker runs it, where the maker is: its file then packs.
+                mended = self.scratch / ("mended " + name)
+                mended.mkdir()
+                subprocess.run(["bash", "-c", hint[0].split("(see docs/making-a-drive.md): ", 1)[1]], cwd=mended,
+                               check=True)
+                self.assertEqual(b"\xff\xfe", (mended / "TolvaDevice.Inf").read_bytes()[:2])
+                packed, _ = self.package("--installer", self.installer,
+                                         config=(mended / "TolvaDevice.Inf").read_bytes(), out=name)
+                self.assertEqual(0, packed.returncode, name + ": " + packed.stdout + packed.stderr)
 
     def test_only_what_package_made_is_replaced_and_the_users_files_are_never_touched(self):
         # The maker's own drive folder where package would write its drive.
@@ -246,6 +297,16 @@ class Package(unittest.TestCase):
             ("an AppName longer than Explorer shows a drive's name",
              SAMPLE.replace("AppName=Vexmor Plurivo Tolva", "AppName=Vexmor Plurivo Tolva camera drive"),
              ["--installer", self.installer], "error: autorun.inf line 4: label= has", drive_errors),
+            # Windows chooses what opens the installer by its name: under the other kind's name it does not start.
+            ("a Windows Installer package under a program's name", SAMPLE,
+             ["--installer", BUILD / "tests" / "recipe-2" / "setup.msi"],
+             'error: line 18: CmdName "setup.exe" is a Windows Installer package, not a program as its name says: the '
+             "launcher does not start it, and shows the [InstallError] box where the drive has one. Name it setup.msi "
+             "and set CmdName=setup.msi.", drive_errors),
+            ("a program under a package's name",
+             SAMPLE.replace("CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive"),
+             ["--installer", self.installer], 'error: line 18: CmdName "setup.msi" is a Windows program, not a Windows '
+             "Installer package as its name says", drive_errors),
             ("the maker's autorun.inf naming an icon not on the drive", SAMPLE,
              ["--installer", self.installer, "--autorun",
               self.vendor_autorun("[autorun]\r\nopen=start.exe\r\nicon=tolva.ico\r\naction=Start\r\n")],
@@ -269,31 +330,59 @@ class Package(unittest.TestCase):
         recipe = (ROOT / "sample" / "setup.wxs").read_text()
         shutil.copy(BUILD / "tests" / "standin-v2.exe", self.scratch / "tolva.exe")
         code = "UpgradeCode=\"61806D34-921A-44C8-B30F-C6DD312D1BA3\""
-        assert code in recipe and 'Version="2.0.0"' in recipe
+        component = "8E0E0152-BB85-4F25-996F-2D16F94557CD"
+        assert code in recipe and f'Guid="{component}"' in recipe and 'Version="2.0.0"' in recipe
+        # The installers' guide's command for a GUID of one's own, as the guide gives it.
+        guide = (ROOT / "docs" / "installers.md").read_text()
+        command = next(line.strip() for line in guide.splitlines() if "uuid.uuid4()).upper()" in line)
+        own = [subprocess.run(["bash", "-c", command], check=True, capture_output=True, text=True).stdout.strip()
+               for _ in range(2)]
+        self.assertRegex(own[0], r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$", command)
         version = "line 23: The installer package's ProductVersion 2.0.0 "
         cases = [
-            # name, the recipe's change, AppVersion, exit code, a line of the report
-            ("a good package", ("", ""), "2.0", 0, "info: " + version + "is not lower than AppVersion"),
+            # name, the recipe's changes, a change of the package's bytes, AppVersion, exit code, a line of the
+            # report (None: no finding of a code)
+            ("a good package", [], None, "2.0", 0, "info: " + version + "is not lower than AppVersion"),
             # Windows Installer compares three numbers: 2.0.0.9 is 2.0.0 to it.
-            ("a fourth number beyond its compare", ("", ""), "2.0.0.9", 0, "info: " + version + "is not lower"),
-            ("a version below AppVersion", ("", ""), "2.1", 1, "error: " + version + "is lower than AppVersion "
-                                                               "2.1.0.0 in the first three numbers"),
+            ("a fourth number beyond its compare", [], None, "2.0.0.9", 0, "info: " + version + "is not lower"),
+            ("a version below AppVersion", [], None, "2.1", 1, "error: " + version + "is lower than AppVersion "
+                                                                 "2.1.0.0 in the first three numbers"),
+            ("the guide's own GUIDs", [(code, f'UpgradeCode="{own[0]}"'), (component, own[1])], None, "2.0", 0, None),
             # wixl builds both, with exit code 0: an empty code in braces, and none at all.
-            ("an empty UpgradeCode", (code, 'UpgradeCode=""'), "2.0", 1,
-             "error: The installer package's UpgradeCode \"{}\" is not a GUID as Windows Installer takes it"),
-            ("no UpgradeCode", (code, ""), "2.0", 1, "error: The installer package has no UpgradeCode"),
+            ("an empty UpgradeCode", [(code, 'UpgradeCode=""')], None, "2.0", 1,
+             "error: The installer package's UpgradeCode is empty (\"{}\"): Windows Installer then cannot tell an "
+             "installed older version"),
+            ("no UpgradeCode", [(code, "")], None, "2.0", 1, "error: The installer package has no UpgradeCode"),
+            # wixl writes a component's GUID in upper case whatever its source says; other tools keep what
+            # they are given: the package's own string, made lower case in place.
+            ("a component's GUID in lower case", [], "{" + component + "}", "2.0", 1,
+             f"error: The installer package's component \"Application\": its GUID (ComponentId) "
+             f"\"{{{component.lower()}}}\" is not one as Windows Installer takes it"),
+            ("an empty component GUID", [(f'Guid="{component}"', 'Guid=""')], None, "2.0", 0,
+             "warning: The installer package's component \"Application\" has an empty GUID (ComponentId)"),
         ]
-        for name, (old, new), app_version, exit_code, finding in cases:
+        for name, changes, lower, app_version, exit_code, finding in cases:
             with self.subTest(name):
-                (self.scratch / "setup.wxs").write_text(recipe.replace(old, new) if old else recipe)
+                changed = recipe
+                for old, new in changes:
+                    changed = changed.replace(old, new)
+                (self.scratch / "setup.wxs").write_text(changed)
                 subprocess.run(["wixl", "-D", "APPFILE=tolva.exe", "-o", "setup.msi", "setup.wxs"], cwd=self.scratch,
                                check=True, capture_output=True)
+                if lower:
+                    package = (self.scratch / "setup.msi").read_bytes()
+                    self.assertEqual(1, package.count(lower.encode()), name)
+                    (self.scratch / "setup.msi").write_bytes(package.replace(lower.encode(), lower.lower().encode()))
                 config = SAMPLE.replace("\n;AppVersion=2.0\r", f"\nAppVersion={app_version}\r").replace(
                     "CmdName=setup.exe", "CmdName=setup.msi").replace("CmdParam=/S", "CmdParam=/passive")
                 result, _ = self.package("--installer", self.scratch / "setup.msi", config=config, out=name)
                 self.assertEqual(exit_code, result.returncode, name + ": " + result.stdout + result.stderr)
-                self.assertTrue([line for line in result.stdout.splitlines() if line.startswith(finding)],
-                                name + ": " + result.stdout)
+                lines = result.stdout.splitlines()
+                if finding:
+                    self.assertTrue([line for line in lines if line.startswith(finding)], name + ": " + result.stdout)
+                else:
+                    self.assertFalse([line for line in lines if line.startswith(("error", "warning"))], name + ": " +
+                                     result.stdout)
 
     def test_an_installer_older_than_app_version_is_said_again_last(self):
         shutil.copy(BUILD / "tests" / "standin-v2.exe", self.installer)
@@ -312,25 +401,34 @@ class Package(unittest.TestCase):
         checker.chmod(0o755)
         program = self.scratch / "signable-setup.exe"
         shutil.copy(BUILD / "tests" / "signatures" / "unsigned.exe", program)
+        expired = certificate(self.scratch / "keys", "expired", "20200101000000Z", "20210101000000Z")
         before, beside = self.snapshot(dist), sorted(p.name for p in self.scratch.iterdir())
         self.assertIn("tolva-camera-drive.img", before)
         cases = [
-            # name, arguments, configuration, environment, exit code
+            # name, arguments, configuration, environment, exit code[, a text of stderr]
             ("a drive with errors", ["--installer", self.installer], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
             ("a drive that does not fit", ["--installer", self.installer, "--image", "fat", "--size", "400K"], SAMPLE,
              {}, 1),
+            ("a package under a program's name", ["--installer", BUILD / "tests" / "recipe-2" / "setup.msi"], SAMPLE, {},
+             1),
             ("a check that cannot run", ["--no-installer", "--label", "Tolva"], SAMPLE, {"TOLVA_CHECKER": str(checker)},
              CHECK_NOT_RUN),
             ("signing that fails", ["--installer", self.installer, "--sign", SIGNED / "test.pfx", "--password-file",
                                     self.installer], SAMPLE, {}, 1),
+            ("a certificate without its key", ["--installer", self.installer, "--sign", SIGNED / "cert.pem"], SAMPLE,
+             {}, 1, f"sign: {SIGNED / 'cert.pem'} is a certificate or a key alone (PEM or DER), not a .pfx"),
+            ("an expired certificate", ["--installer", self.installer, "--sign", expired], SAMPLE, {}, 1,
+             f"sign: the certificate in {expired} expired on 2021-01-01 00:00 UTC"),
             # Signed in the scratch folder, and not packed: no line says it was signed.
             ("a signed drive with errors", ["--installer", program, "--sign", SIGNED / "test.pfx", "--password-file",
                                             SIGNED / "password"], SAMPLE.replace("VID=0D64", "VID=0D6"), {}, 1),
         ]
-        for name, args, config, env, code in cases:
+        for name, args, config, env, code, *said in cases:
             with self.subTest(name):
                 result, _ = self.package(*args, config=config, out="keep", env=env)
                 self.assertEqual(code, result.returncode, name + ": " + result.stdout + result.stderr)
+                for text in said:
+                    self.assertIn(text, result.stderr, name)
                 self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("signed ")], name)
                 self.assertRegex(result.stderr.splitlines()[-1], rf"^package: .*; nothing was packed \({re.escape(str(dist))}"
                                                                  r" keeps the package made before, as it was\)\.$", name)

@@ -1,4 +1,7 @@
+#include "ScratchFolder.h"
+
 #include "checkdrive/autorun/AutorunRules.h"
+#include "checkdrive/config/InstallerKind.h"
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/PackageRules.h"
 #include "checkdrive/config/StructureRules.h"
@@ -355,6 +358,9 @@ TEST(PackageFindings, TheCodesAndTheVersionAsWindowsInstallerTakesThem)
         {"version_lower", L"2.0.1", code.c_str(), code.c_str(), L"2.0.0", 2,
          L"ProductVersion 2.0.0 is lower than AppVersion 2.0.1.0 in the first three numbers"},
         {"no_upgrade_code", L"2.0", code.c_str(), L"", L"2.0.0", 2, L"The installer package has no UpgradeCode"},
+        // wixl writes an empty UpgradeCode so.
+        {"empty_upgrade_code", L"2.0", code.c_str(), L"{}", L"2.0.0", 2,
+         L"The installer package's UpgradeCode is empty (\"{}\")"},
         {"no_product_code", L"", L"", code.c_str(), L"2.0.0", 2, L"The installer package has no ProductCode"},
         {"code_without_braces", L"", code.c_str(), L"8E0E0152-BB85-4F25-996F-2D16F94557CD", L"1.0.0", 2,
          L"UpgradeCode \"8E0E0152-BB85-4F25-996F-2D16F94557CD\" is not a GUID as Windows Installer takes it"},
@@ -382,6 +388,158 @@ TEST(PackageFindings, TheCodesAndTheVersionAsWindowsInstallerTakesThem)
     EXPECT_TRUE(Mentions(findings, L"cannot be read as a Windows Installer package (error 1620)")) << AllBrief(findings);
     EXPECT_TRUE(IsInstallerPackage(L"Driver\\Setup.MSI"));
     EXPECT_FALSE(IsInstallerPackage(L"setup.msi.exe"));
+}
+
+// ---- the installer's kind --------------------------------------------------------------
+
+struct KindFindingCase {
+    const char* name;
+    const wchar_t* cmdName;
+    InstallerKind kind;
+    InstallerKind content;
+    // Empty: no finding.
+    const wchar_t* what;
+    const wchar_t* mend;
+};
+
+const KindFindingCase KIND_FINDING_CASES[] = {
+    {"program_named_exe", L"setup.exe", InstallerKind::Program, InstallerKind::Program, L"", L""},
+    {"package_named_msi", L"setup.msi", InstallerKind::Package, InstallerKind::Package, L"", L""},
+    {"package_named_exe", L"setup.exe", InstallerKind::OtherContent, InstallerKind::Package,
+     L"CmdName \"setup.exe\" is a Windows Installer package, not a program as its name says",
+     L"Name it setup.msi and set CmdName=setup.msi."},
+    {"program_named_msi", L"setup.msi", InstallerKind::OtherContent, InstallerKind::Program,
+     L"is a Windows program, not a Windows Installer package as its name says",
+     L"Name it setup.exe and set CmdName=setup.exe."},
+    {"package_named_exe_in_a_folder", L"Driver\\Setup.EXE", InstallerKind::OtherContent, InstallerKind::Package,
+     L"is a Windows Installer package", L"Name it Driver\\Setup.msi and set CmdName=Driver\\Setup.msi."},
+    {"text_named_exe", L"setup.exe", InstallerKind::OtherContent, InstallerKind::OtherContent,
+     L"is neither a Windows program nor a Windows Installer package", L"Give the drive the installer itself"},
+    {"program_named_hta", L"setup.hta", InstallerKind::OtherName, InstallerKind::Program,
+     L"is named neither .exe nor .msi", L"It is a Windows program: name it setup.exe and set CmdName=setup.exe."},
+    {"package_without_extension", L"setup", InstallerKind::OtherName, InstallerKind::Package,
+     L"is named neither .exe nor .msi", L"It is a Windows Installer package: name it setup.msi and set CmdName=setup.msi."},
+    // The dot of a folder's name is no extension of the file.
+    {"program_in_a_dotted_folder", L"tools.v2\\setup", InstallerKind::OtherName, InstallerKind::Program,
+     L"is named neither", L"name it tools.v2\\setup.exe and set CmdName=tools.v2\\setup.exe."},
+    {"script_named_cmd", L"setup.cmd", InstallerKind::OtherName, InstallerKind::OtherContent,
+     L"is named neither .exe nor .msi", L"Give the drive the installer itself"},
+};
+
+class InstallerKindFindingTest : public testing::TestWithParam<KindFindingCase> {};
+
+// An installer that is not what its name says is an error on every drive, signed or not: the
+// launcher judges it so at every start. The finding says what the file is and how to name it.
+TEST_P(InstallerKindFindingTest, SaysWhatTheFileIsAndHowToNameIt)
+{
+    const KindFindingCase& c = GetParam();
+    const std::vector<Finding> findings = InstallerKindFindings(c.cmdName, 18, c.kind, c.content);
+    if (*c.what == L'\0') {
+        EXPECT_TRUE(findings.empty()) << c.name << AllBrief(findings);
+        return;
+    }
+    ASSERT_EQ(1u, findings.size()) << c.name << AllBrief(findings);
+    EXPECT_EQ(Severity::Error, findings[0].severity) << c.name;
+    EXPECT_EQ(18u, findings[0].line) << c.name;
+    EXPECT_TRUE(Mentions(findings, c.what)) << c.name << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, c.mend)) << c.name << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, L"the launcher does not start it")) << c.name << AllBrief(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InstallerKindFindingTest, testing::ValuesIn(KIND_FINDING_CASES),
+                         [](const testing::TestParamInfo<KindFindingCase>& info) { return info.param.name; });
+
+// The first bytes of a program: a DOS header whose new-header offset leads to "PE" and a file header.
+std::string ProgramHead()
+{
+    std::string head(0x40 + 4 + 20, '\0');
+    head[0] = 'M';
+    head[1] = 'Z';
+    head[0x3C] = 0x40;
+    head.replace(0x40, 4, std::string("PE\0\0", 4));
+    return head;
+}
+
+const std::string PACKAGE_HEAD("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 a compound file", 24);
+
+// The file's content is read from the drive and judged as the launcher judges it.
+TEST(CheckInstallerKind, ReadsTheFileAsTheLauncherDoes)
+{
+    const ScratchFolder folder;
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        std::string bytes;
+        // Empty: no finding.
+        const wchar_t* mentions;
+    } cases[] = {
+        {"program", L"setup.exe", ProgramHead(), L""},
+        {"package", L"setup.msi", PACKAGE_HEAD, L""},
+        {"package_named_exe", L"pkg.exe", PACKAGE_HEAD, L"Name it pkg.msi and set CmdName=pkg.msi."},
+        {"program_named_msi", L"prog.msi", ProgramHead(), L"Name it prog.exe and set CmdName=prog.exe."},
+        // "MZ" alone is no program: Windows refuses to start it.
+        {"dos_signature_alone", L"mz.exe", "MZ the vendor's installer", L"is neither a Windows program nor"},
+        {"empty", L"empty.exe", "", L"is neither a Windows program nor"},
+    };
+    for (const auto& c : cases) {
+        folder.Write(c.file, c.bytes);
+        const std::vector<Finding> findings = CheckInstallerKind(folder.File(c.file), c.file, 18);
+        if (*c.mentions == L'\0') {
+            EXPECT_TRUE(findings.empty()) << c.name << AllBrief(findings);
+        } else {
+            EXPECT_TRUE(Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+            EXPECT_EQ(2, ExitCodeFor(findings)) << c.name;
+        }
+    }
+    const std::vector<Finding> missing = CheckInstallerKind(folder.File(L"gone.exe"), L"gone.exe", 18);
+    EXPECT_TRUE(Mentions(missing, L"the installer cannot be read (Windows error 2)")) << AllBrief(missing);
+    EXPECT_EQ(2, ExitCodeFor(missing));
+}
+
+// Windows Installer takes a component's GUID only in braces and in upper case; an empty one
+// leaves the component unregistered. A package of many faulty components is told by its first ten.
+TEST(PackageFindings, EachComponentsGuidAsWindowsInstallerTakesIt)
+{
+    const PackageComponent good = {L"Application", L"{8E0E0152-BB85-4F25-996F-2D16F94557CD}"};
+    const struct {
+        const char* name;
+        std::vector<PackageComponent> components;
+        int exitCode;
+        const wchar_t* mentions;
+    } cases[] = {
+        {"good", {good, {L"Help", L"{0C9F6A2B-7E51-4D3A-9B8C-1F2E3D4C5B6A}"}}, 0, L""},
+        {"lower_case", {good, {L"Help", L"{0c9f6a2b-7e51-4d3a-9b8c-1f2e3d4c5b6a}"}}, 2,
+         L"component \"Help\": its GUID (ComponentId) \"{0c9f6a2b-7e51-4d3a-9b8c-1f2e3d4c5b6a}\" is not one as Windows "
+         L"Installer takes it"},
+        {"without_braces", {{L"Help", L"0C9F6A2B-7E51-4D3A-9B8C-1F2E3D4C5B6A"}}, 2, L"is not one as Windows Installer"},
+        {"empty", {good, {L"Cleanup", L""}}, 1, L"component \"Cleanup\" has an empty GUID (ComponentId)"},
+        {"empty_in_braces", {{L"Cleanup", L"{}"}}, 1, L"has an empty GUID (ComponentId \"{}\")"},
+    };
+    const std::wstring code = good.code;
+    for (const auto& c : cases) {
+        PackageProperties package;
+        package.read = true;
+        package.productCode = code;
+        package.upgradeCode = code;
+        package.productVersion = L"2.0.0";
+        package.components = c.components;
+        const std::vector<Finding> findings = PackageFindings(SampleReading(), 0, package);
+        EXPECT_EQ(c.exitCode, ExitCodeFor(findings)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(*c.mentions == L'\0' || Mentions(findings, c.mentions)) << c.name << AllBrief(findings);
+    }
+    PackageProperties many;
+    many.read = true;
+    many.productCode = code;
+    many.upgradeCode = code;
+    for (int i = 0; i < 12; ++i) {
+        many.components.push_back({L"Part" + std::to_wstring(i), i < 11 ? L"{}" : L"{lower-case}"});
+    }
+    const std::vector<Finding> findings = PackageFindings(SampleReading(), 0, many);
+    EXPECT_EQ(11u, findings.size()) << AllBrief(findings);
+    EXPECT_TRUE(Mentions(findings, L"The installer package has 2 more components whose GUID is empty or not as "
+                                   L"Windows Installer takes it.")) << AllBrief(findings);
+    // The untold ones hold an error: the closing finding is one.
+    EXPECT_EQ(Severity::Error, findings.back().severity) << AllBrief(findings);
 }
 
 TEST(ValueFindings, CarryTheLinesOfTheirKeys)

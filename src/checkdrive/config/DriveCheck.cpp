@@ -1,6 +1,7 @@
 #include "checkdrive/config/DriveCheck.h"
 
 #include "checkdrive/autorun/AutorunCheck.h"
+#include "checkdrive/config/InstallerKind.h"
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/PackageReading.h"
 #include "checkdrive/config/StructureRules.h"
@@ -179,14 +180,23 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
     }
+    // The launcher judges the installer's kind by its name and content on every drive, and
+    // starts none of another kind: its version is then beside the point.
+    std::vector<Finding> kind;
+    if (installer == InstallerFile::File) {
+        kind = CheckInstallerKind(folder + reading.cmdName, reading.cmdName,
+                                  LineOfKey(lines, DEVICE_SECTION, CMD_NAME_KEY));
+    }
+    const bool startable = installer == InstallerFile::File && kind.empty();
+    for (Finding& finding : kind) {
+        report.findings.push_back(std::move(finding));
+    }
     // A program's version is read as data, as the launcher reads the installed application's; a
     // Windows Installer package has no version resource, but its Property table says its version.
-    const bool package = installer == InstallerFile::File && IsInstallerPackage(reading.cmdName);
-    const FileVersionRead installerVersion = installer == InstallerFile::File && !package
-                                                 ? ReadFileVersion(folder + reading.cmdName)
-                                                 : FileVersionRead();
-    for (Finding& finding : AppVersionFindings(
-             reading, lines, installer == InstallerFile::File && !package ? &installerVersion : nullptr)) {
+    const bool package = startable && IsInstallerPackage(reading.cmdName);
+    const FileVersionRead installerVersion =
+        startable && !package ? ReadFileVersion(folder + reading.cmdName) : FileVersionRead();
+    for (Finding& finding : AppVersionFindings(reading, lines, startable && !package ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
     }
     if (package) {

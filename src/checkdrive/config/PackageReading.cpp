@@ -67,6 +67,35 @@ UINT FieldText(const MsiFunctions& msi, MSIHANDLE record, unsigned field, std::w
     return result;
 }
 
+// Reads each row of a view of two text columns into row; stops at the first error.
+// Returns ERROR_NO_MORE_ITEMS when every row was read.
+template <typename Row>
+UINT ReadRows(const MsiFunctions& msi, MSIHANDLE database, const wchar_t* query, Row row)
+{
+    MsiHandle view(msi);
+    UINT result = msi.openView(database, query, view.out());
+    if (result == ERROR_SUCCESS) {
+        result = msi.execute(view.get(), 0);
+    }
+    while (result == ERROR_SUCCESS) {
+        MsiHandle record(msi);
+        result = msi.fetch(view.get(), record.out());
+        if (result != ERROR_SUCCESS) {
+            break;
+        }
+        std::wstring first;
+        std::wstring second;
+        result = FieldText(msi, record.get(), 1, &first);
+        if (result == ERROR_SUCCESS) {
+            result = FieldText(msi, record.get(), 2, &second);
+        }
+        if (result == ERROR_SUCCESS) {
+            row(first, second);
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 PackageProperties ReadPackageProperties(const std::wstring& path)
@@ -91,35 +120,30 @@ PackageProperties ReadPackageProperties(const std::wstring& path)
     }
     {
         MsiHandle database(msi);
-        MsiHandle view(msi);
         UINT result = msi.openDatabase(path.c_str(), MSIDBOPEN_READONLY, database.out());
         if (result == ERROR_SUCCESS) {
-            result = msi.openView(database.get(), L"SELECT `Property`, `Value` FROM `Property`", view.out());
+            result = ReadRows(msi, database.get(), L"SELECT `Property`, `Value` FROM `Property`",
+                              [&properties](const std::wstring& name, const std::wstring& value) {
+                                  if (name == L"ProductCode") {
+                                      properties.productCode = value;
+                                  } else if (name == L"UpgradeCode") {
+                                      properties.upgradeCode = value;
+                                  } else if (name == L"ProductVersion") {
+                                      properties.productVersion = value;
+                                  }
+                              });
         }
-        if (result == ERROR_SUCCESS) {
-            result = msi.execute(view.get(), 0);
-        }
-        while (result == ERROR_SUCCESS) {
-            MsiHandle record(msi);
-            result = msi.fetch(view.get(), record.out());
-            if (result != ERROR_SUCCESS) {
-                break;
-            }
-            std::wstring name;
-            std::wstring value;
-            result = FieldText(msi, record.get(), 1, &name);
-            if (result == ERROR_SUCCESS) {
-                result = FieldText(msi, record.get(), 2, &value);
-            }
-            if (name == L"ProductCode") {
-                properties.productCode = value;
-            } else if (name == L"UpgradeCode") {
-                properties.upgradeCode = value;
-            } else if (name == L"ProductVersion") {
-                properties.productVersion = value;
+        // A package without a Component table installs no files: it has no component codes to judge.
+        if (result == ERROR_NO_MORE_ITEMS) {
+            result = ReadRows(msi, database.get(), L"SELECT `Component`, `ComponentId` FROM `Component`",
+                              [&properties](const std::wstring& name, const std::wstring& code) {
+                                  properties.components.push_back({name, code});
+                              });
+            if (result == ERROR_BAD_QUERY_SYNTAX) {
+                result = ERROR_NO_MORE_ITEMS;
             }
         }
-        // The last record read: the view ends with ERROR_NO_MORE_ITEMS.
+        // Every row read: each view ends with ERROR_NO_MORE_ITEMS.
         properties.read = result == ERROR_NO_MORE_ITEMS;
         properties.error = properties.read ? ERROR_SUCCESS : result;
     }

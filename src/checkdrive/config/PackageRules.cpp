@@ -1,5 +1,6 @@
 #include "checkdrive/config/PackageRules.h"
 
+#include "checkdrive/config/VersionRules.h"
 #include "config/AppVersion.h"
 
 #include <algorithm>
@@ -25,16 +26,65 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& end)
     return true;
 }
 
+const wchar_t* const GUID_FORM = L"in braces, with upper-case hexadecimal digits, such as "
+                                 L"{8E0E0152-BB85-4F25-996F-2D16F94557CD}";
+
+// wixl writes an empty code as "{}".
+bool IsEmptyCode(const std::wstring& code)
+{
+    return code.empty() || code == L"{}";
+}
+
 void CheckCode(const wchar_t* name, const std::wstring& code, const std::wstring& why, std::vector<Finding>& out)
 {
+    const std::wstring mend = L" Give it a GUID of your own (see docs/installers.md).";
     if (code.empty()) {
-        out.push_back({Severity::Error, 0, std::wstring(L"The installer package has no ") + name + L": " + why +
-                                               L" Give it a GUID of your own (see docs/installers.md)."});
+        out.push_back({Severity::Error, 0, std::wstring(L"The installer package has no ") + name + L": " + why + mend});
+    } else if (IsEmptyCode(code)) {
+        out.push_back({Severity::Error, 0,
+                       std::wstring(L"The installer package's ") + name + L" is empty (" + Quoted(code) + L"): " +
+                           why + mend});
     } else if (!IsPackageGuid(code)) {
         out.push_back({Severity::Error, 0,
                        std::wstring(L"The installer package's ") + name + L" " + Quoted(code) +
-                           L" is not a GUID as Windows Installer takes it: in braces, with upper-case hexadecimal "
-                           L"digits, such as {8E0E0152-BB85-4F25-996F-2D16F94557CD}. " + why});
+                           L" is not a GUID as Windows Installer takes it: " + GUID_FORM + L". " + why});
+    }
+}
+
+// A package with thousands of faulty components is told by its first few.
+const std::size_t COMPONENTS_TOLD = 10;
+
+void CheckComponents(const std::vector<PackageComponent>& components, std::vector<Finding>& out)
+{
+    std::size_t faulty = 0;
+    Severity untold = Severity::Info;
+    for (const PackageComponent& component : components) {
+        if (IsPackageGuid(component.code)) {
+            continue;
+        }
+        const Severity severity = IsEmptyCode(component.code) ? Severity::Warning : Severity::Error;
+        if (++faulty > COMPONENTS_TOLD) {
+            untold = std::max(untold, severity);
+            continue;
+        }
+        const std::wstring name = L"The installer package's component " + Quoted(component.name);
+        if (severity == Severity::Warning) {
+            out.push_back({severity, 0,
+                           name + L" has an empty GUID (ComponentId" +
+                               (component.code.empty() ? L"" : L" " + Quoted(component.code)) +
+                               L"): Windows Installer does not register it, so an uninstall leaves its files. Give "
+                               L"it a GUID of your own (see docs/installers.md)."});
+        } else {
+            out.push_back({severity, 0,
+                           name + L": its GUID (ComponentId) " + Quoted(component.code) +
+                               L" is not one as Windows Installer takes it: " + GUID_FORM +
+                               L". Windows Installer counts the products that use a component by it."});
+        }
+    }
+    if (faulty > COMPONENTS_TOLD) {
+        out.push_back({untold, 0,
+                       L"The installer package has " + std::to_wstring(faulty - COMPONENTS_TOLD) +
+                           L" more components whose GUID is empty or not as Windows Installer takes it."});
     }
 }
 
@@ -79,7 +129,7 @@ std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line
         out.push_back({Severity::Warning, 0,
                        L"The installer package " + reading.cmdName + L" cannot be read as a Windows Installer "
                            L"package (error " + std::to_wstring(package.error) +
-                           L"): its ProductCode, UpgradeCode and ProductVersion are not checked."});
+                           L"): its ProductCode, UpgradeCode, components and ProductVersion are not checked."});
         return out;
     }
     CheckCode(L"ProductCode", package.productCode,
@@ -87,6 +137,7 @@ std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line
     CheckCode(L"UpgradeCode", package.upgradeCode,
               L"Windows Installer then cannot tell an installed older version of the product: the package "
               L"never upgrades it.", out);
+    CheckComponents(package.components, out);
     PackedVersion drive = 0;
     if (reading.appVersion.empty() || !ParseAppVersion(reading.appVersion, &drive)) {
         return out;
@@ -102,8 +153,8 @@ std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line
                        L"The installer package's ProductVersion " + package.productVersion +
                            L" is lower than AppVersion " + VersionText(drive) +
                            L" in the first three numbers, which Windows Installer compares: the application it "
-                           L"installs stays older than AppVersion, and the launcher runs the installer again. Give "
-                           L"the package the version of the application (the Product's Version)."});
+                           L"installs stays older than AppVersion, and " + LEFT_OLDER_ONCE +
+                           L". Give the package the version of the application (the Product's Version)."});
     } else {
         out.push_back({Severity::Info, line,
                        L"The installer package's ProductVersion " + package.productVersion +

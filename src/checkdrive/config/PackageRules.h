@@ -8,14 +8,22 @@
 #include <string>
 #include <vector>
 
-// What the checker read from a Windows Installer package's Property table.
+// One row of a package's Component table: the component's name and its GUID (ComponentId,
+// empty when null).
+struct PackageComponent {
+    std::wstring name;
+    std::wstring code;
+};
+
+// What the checker read from a Windows Installer package's Property and Component tables.
 struct PackageProperties {
     bool read = false;
-    // Why the table could not be read: Windows Installer's error, or the system's.
+    // Why the tables could not be read: Windows Installer's error, or the system's.
     UINT error = ERROR_SUCCESS;
     std::wstring productCode;
     std::wstring upgradeCode;
     std::wstring productVersion;
+    std::vector<PackageComponent> components;
 };
 
 // Whether CmdName names a Windows Installer package (.msi), which the launcher opens with
@@ -26,6 +34,7 @@ bool IsInstallerPackage(const std::wstring& cmdName);
 // hexadecimal digits ({8E0E0152-BB85-4F25-996F-2D16F94557CD}).
 bool IsPackageGuid(const std::wstring& text);
 
-// The findings about the package's codes and its ProductVersion against AppVersion, which
-// Windows Installer compares by the first three numbers. line: AppVersion's line (0 when unset).
+// The findings about the package's codes (product, upgrade, each component's) and its
+// ProductVersion against AppVersion, which Windows Installer compares by the first three
+// numbers. line: AppVersion's line (0 when unset).
 std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line, const PackageProperties& package);

@@ -5,6 +5,11 @@
 
 #include <string>
 
+const wchar_t* const LEFT_OLDER_ONCE =
+    L"the launcher runs the installer once on each PC, remembers there that it left the application older, and "
+    L"from then on starts the older application without it, until the drive's AppVersion or the installed "
+    L"version changes";
+
 std::vector<Finding> AppVersionFindings(const ConfigReading& reading, const std::vector<IniLine>& lines,
                                         const FileVersionRead* installer)
 {
@@ -34,14 +39,15 @@ std::vector<Finding> AppVersionFindings(const ConfigReading& reading, const std:
         out.push_back({Severity::Info, line,
                        L"The installer has no version resource to compare with AppVersion (error " +
                            std::to_wstring(installer->error) + L"): make sure that the application it installs has file "
-                           L"version " + VersionText(drive) + L" or higher, or the launcher runs it at every start."});
+                           L"version " + VersionText(drive) + L" or higher. Where it is older, " + LEFT_OLDER_ONCE +
+                           L"."});
     } else if (installer->version < drive) {
         out.push_back({Severity::Warning, line,
                        L"The installer's own version resource says " + VersionText(installer->version) +
                            L", lower than AppVersion " + VersionText(drive) +
-                           L": if the application it installs is that old too, it stays older than AppVersion and "
-                           L"the launcher runs the installer at every start. Give AppVersion the file version of the "
-                           L"application that the installer installs."});
+                           L": if the application it installs is that old too, it stays older than AppVersion: " +
+                           LEFT_OLDER_ONCE + L". Give AppVersion the file version of the application that the "
+                           L"installer installs."});
     } else {
         out.push_back({Severity::Info, line,
                        L"The installer's own version resource says " + VersionText(installer->version) +

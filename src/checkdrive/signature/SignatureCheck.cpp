@@ -27,18 +27,6 @@ SignatureFacts ReadSignature(const std::wstring& path)
     return ReadFileSignature(path, file.get());
 }
 
-// The installer's kind as a signed launcher judges it, by its name and first bytes.
-InstallerKind ReadInstallerKind(const std::wstring& path)
-{
-    const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
-    BYTE head[4096] = {};
-    DWORD read = 0;
-    if (!file || !ReadFile(file.get(), head, sizeof(head), &read, nullptr)) {
-        read = 0;
-    }
-    return JudgeInstallerKind(path, head, read);
-}
-
 // What a signed launcher says of a file it follows: why it does not, without the file's name.
 std::wstring Why(InstallerSigning signing, LONG verdict)
 {
@@ -74,23 +62,6 @@ void CheckConfigurationSignature(const std::wstring& folder, const SignatureFact
                             L": start.exe is signed and runs no installer with it. Sign it with start.exe's "
                             L"certificate (scripts/sign writes TolvaDevice.Inf.sig beside it; scripts/package "
                             L"--sign does)."});
-}
-
-void CheckInstallerKind(const std::wstring& installerPath, const std::wstring& name, bool launcherSigned,
-                        std::vector<Finding>& findings)
-{
-    const InstallerKind kind = ReadInstallerKind(installerPath);
-    if (kind == InstallerKind::Program || kind == InstallerKind::Package) {
-        return;
-    }
-    const std::wstring what = kind == InstallerKind::OtherName ? L" is named neither .exe nor .msi"
-                                                                : L" is not what its name says (a Windows program "
-                                                                  L"named .exe, a Windows Installer package named .msi)";
-    // An unsigned start.exe runs it as it is: said for the day it is signed.
-    findings.push_back({launcherSigned ? Severity::Error : Severity::Info, 0,
-                        name + what +
-                            L": a signed start.exe does not run it, since Windows chooses the program that opens "
-                            L"a file by its name, and its signature by its content."});
 }
 
 // What lies beside the installer, as a signed launcher looks at it.
@@ -215,12 +186,7 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
         return;
     }
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
-    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher);
-    if (!installerPath.empty()) {
-        CheckInstallerKind(installerPath, L"the installer " + reading.cmdName,
-                           launcherSigning == LauncherSigning::Signed, findings);
-    }
-    switch (launcherSigning) {
+    switch (JudgeLauncherSigning(launcher)) {
     case LauncherSigning::Unsigned:
         return;
     case LauncherSigning::Unreadable:

@@ -11,9 +11,9 @@
 void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings);
 
 // The signatures of start.exe, of the configuration and of the installer (installerPath empty
-// when the drive holds none), the installer's kind and what lies beside it, read and judged by
-// the launcher's own code: a signed launcher runs only an installer signed with its key, named
-// .exe or .msi as its content is, beside programs of its key only, from a configuration signed
-// with its key, and tells the owner of a refusal only through [InstallError].
+// when the drive holds none) and what lies beside it, read and judged by the launcher's own
+// code: a signed launcher runs only an installer signed with its key, beside programs of its key
+// only, from a configuration signed with its key, and tells the owner of a refusal only through
+// [InstallError].
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings);
