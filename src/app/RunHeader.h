@@ -50,5 +50,6 @@ std::wstring FileVersionText(const BYTE* resource, std::size_t bytes);
 // The facts of this run, from Windows.
 RunFacts CollectRunFacts();
 
-// The header's lines, as WriteRunHead writes them: the facts of this run, then the configuration.
+// The header's lines, as the run's log writes them in their place: the facts of this run, then the
+// configuration.
 std::vector<std::wstring> RunHeaderLines(const LauncherConfig& config);
