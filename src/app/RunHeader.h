@@ -8,7 +8,7 @@
 
 class LauncherConfig;
 
-// What support asks first, at the head of every log: the launcher, its drive, the Windows it
+// What support asks first, in the header of every log: the launcher, its drive, the Windows it
 // runs on, its rights, the user's language and the configuration as read.
 struct RunFacts {
     // The file version ("1.0.0.0"); empty when the file has none.
