@@ -10,7 +10,7 @@
 #include "app/AppUpgrade.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
 #include "app/SystemDlls.h"
 #include "common/ModuleInstance.h"
 #include "common/UniqueHandle.h"

@@ -1,7 +1,7 @@
 #include "app/DeviceGate.h"
 
 #include "app/RunLines.h"
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
 #include "common/RunLine.h"
 #include "config/CurrentLanguage.h"
 #include "config/LauncherConfig.h"

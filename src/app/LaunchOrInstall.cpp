@@ -2,7 +2,7 @@
 
 #include "app/AppUpgrade.h"
 #include "app/RunLines.h"
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
 #include "common/RunLine.h"
 #include "common/TextRules.h"
 #include "config/CurrentLanguage.h"

@@ -2,7 +2,7 @@
 #include "app/DotLocal.h"
 #include "app/InstanceGuard.h"
 #include "app/LaunchOrInstall.h"
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
 #include "app/SystemDlls.h"
 #include "common/ModuleInstance.h"
 #include "common/RunLine.h"

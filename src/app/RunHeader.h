@@ -8,7 +8,7 @@
 
 class LauncherConfig;
 
-// What support asks first, at the head of every log: the launcher, its drive, the Windows it
+// What support asks first, in the header of every log: the launcher, its drive, the Windows it
 // runs on, its rights, the user's language and the configuration as read.
 struct RunFacts {
     // The file version ("1.0.0.0"); empty when the file has none.
@@ -50,5 +50,6 @@ std::wstring FileVersionText(const BYTE* resource, std::size_t bytes);
 // The facts of this run, from Windows.
 RunFacts CollectRunFacts();
 
-// The header's lines, as WriteRunHead writes them: the facts of this run, then the configuration.
+// The header's lines, as the run's log writes them in their place: the facts of this run, then the
+// configuration.
 std::vector<std::wstring> RunHeaderLines(const LauncherConfig& config);

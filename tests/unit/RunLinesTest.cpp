@@ -1,6 +1,6 @@
 #include "app/RunHeader.h"
 #include "app/RunLines.h"
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
 #include "config/InstalledApp.h"
 #include "device/VidPidMatch.h"
 #include "launch/LaunchLines.h"

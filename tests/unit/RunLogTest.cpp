@@ -1,12 +1,12 @@
 #include "DebugOutputCapture.h"
 #include "ScratchFolder.h"
+#include "SeamReplaced.h"
 #include "StandInProgram.h"
 
-#include "app/RunLogSetup.h"
+#include "app/RunLog.h"
+#include "app/RunLogText.h"
 #include "common/ModuleInstance.h"
 #include "common/RunLine.h"
-#include "common/RunLog.h"
-#include "common/RunLogText.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -72,13 +72,6 @@ std::vector<long> LogTimes(const std::string& bytes)
     return times;
 }
 
-SYSTEMTIME Now()
-{
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    return now;
-}
-
 SYSTEMTIME Second(WORD second)
 {
     SYSTEMTIME t = {};
@@ -96,19 +89,19 @@ TEST(RunLog, HeldLinesFirstThenEachLineAsItComesInUtf8)
     // Made with the folders above it; a user's name need not be ASCII.
     const std::wstring folder = scratch.Path() + L"\\J\x00FCrgen \x65E5\x672C\\Vexmor\\Logs";
     RunLog log;
-    EXPECT_EQ(0u, log.Add(Now(), L"start.exe cannot bind X from y.dll in the system folder\n"));
+    EXPECT_EQ(0u, log.Add(L"start.exe cannot bind X from y.dll in the system folder\n"));
     EXPECT_EQ(L"", log.Open(folder, L"start-20261217-100000-1.log"));
     const std::wstring path = folder + L"\\start-20261217-100000-1.log";
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder"}),
               LogTexts(ReadFileBytes(path)));
 
-    EXPECT_EQ(0u, log.Add(Now(), L"USB\\VID_0D64&PID_5566\\CAM\x00C4\x00D6"));
+    EXPECT_EQ(0u, log.Add(L"USB\\VID_0D64&PID_5566\\CAM\x00C4\x00D6"));
     // Written at once, not when the log closes: a run ended from outside leaves it.
     EXPECT_EQ((std::vector<std::string>{"start.exe cannot bind X from y.dll in the system folder",
                                         "USB\\VID_0D64&PID_5566\\CAM\xC3\x84\xC3\x96"}),
               LogTexts(ReadFileBytes(path)));
     log.Close();
-    EXPECT_EQ(0u, log.Add(Now(), L"after the end\n"));
+    EXPECT_EQ(0u, log.Add(L"after the end\n"));
     EXPECT_EQ(2u, LogTexts(ReadFileBytes(path)).size());
 }
 
@@ -126,7 +119,7 @@ TEST(RunLog, ElevenRunsLeaveTheNewestTenAndOtherFilesAlone)
         runs.push_back(RunLogFileName(Second(run), 4000 + run));
         RunLog log;
         ASSERT_EQ(L"", log.Open(folder, runs.back())) << run;
-        log.Add(Now(), L"run\n");
+        log.Add(L"run\n");
         // Each log is made after the one before it.
         Sleep(20);
     }
@@ -143,7 +136,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     ASSERT_EQ(L"", log.Open(scratch.Path(), L"start-20261217-100000-2.log"));
     const std::wstring line(200, L'\x00E9');
     for (int i = 0; i < 400; ++i) {
-        log.Add(Now(), line);
+        log.Add(line);
     }
     const std::string bytes = ReadFileBytes(scratch.File(L"start-20261217-100000-2.log"));
     EXPECT_LE(bytes.size(), RUN_LOG_MAX_BYTES);
@@ -153,7 +146,7 @@ TEST(RunLog, StopsAt64KiBWithOneLineSayingSo)
     const std::string full = "start.exe: the log is full (64 KiB): the run's further lines are dropped";
     EXPECT_EQ(full, texts.back());
     EXPECT_EQ(1, std::count(texts.begin(), texts.end(), full));
-    log.Add(Now(), L"short\n");
+    log.Add(L"short\n");
     EXPECT_EQ(bytes, ReadFileBytes(scratch.File(L"start-20261217-100000-2.log")));
 }
 
@@ -175,18 +168,60 @@ TEST(RunLog, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenGivesUpTheLogAlone
     };
     for (const auto& c : cases) {
         RunLog log;
-        log.Add(Now(), L"held\n");
+        log.Add(L"held\n");
         const std::wstring reason = log.Open(c.folder, L"start-20261217-100000-3.log");
         EXPECT_EQ(0u, reason.find(c.reason)) << c.name << ": " << std::string(reason.begin(), reason.end());
-        EXPECT_EQ(0u, log.Add(Now(), L"later\n")) << c.name;
+        EXPECT_EQ(0u, log.Add(L"later\n")) << c.name;
     }
     EXPECT_EQ((std::vector<std::wstring>{L"Logs", L"taken"}), FilesIn(scratch.Path()));
     EXPECT_EQ((std::vector<std::wstring>{L"start-20261217-100000-3.log"}), FilesIn(scratch.File(L"taken")));
 }
 
+BOOL WINAPI WriteToAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+// A disk that fills up: when the held lines are written, the log is given up with the reason;
+// later, the log stops there, says so in the debugger output alone, and the run goes on.
+TEST(RunLog, AWriteThatFailsEndsTheLogAndTheDebuggerOutputSaysSo)
+{
+    const ScratchFolder scratch;
+    {
+        RunLog log;
+        log.Add(L"held\n");
+        const SeamReplaced<decltype(WriteFileForLog)> full(WriteFileForLog, WriteToAFullDisk);
+        const std::wstring reason = log.Open(scratch.Path(), L"start-20261217-100000-4.log");
+        EXPECT_EQ(L"the file " + scratch.File(L"start-20261217-100000-4.log") + L" cannot be written, error 112", reason)
+            << std::string(reason.begin(), reason.end());
+        EXPECT_EQ(0u, log.Add(L"later\n"));
+    }
+    DebugOutputCapture capture;
+    RunLog log;
+    ASSERT_EQ(L"", log.Open(scratch.Path(), L"start-20261217-100000-5.log"));
+    EXPECT_EQ(0u, log.Add(L"written\n"));
+    {
+        const SeamReplaced<decltype(WriteFileForLog)> full(WriteFileForLog, WriteToAFullDisk);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), log.Add(L"the disk is full\n"));
+    }
+    EXPECT_EQ(0u, log.Add(L"the run goes on\n"));
+    EXPECT_EQ((std::vector<std::string>{"written"}), LogTexts(ReadFileBytes(scratch.File(L"start-20261217-100000-5.log"))));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && lines.size() < 4; ++i) {
+        Sleep(20);
+        lines = capture.Lines();
+    }
+    EXPECT_EQ((std::vector<std::string>{"written\n", "the disk is full\n",
+                                        "start.exe: the log of this run stops here: writing failed, error 112\n",
+                                        "the run goes on\n"}),
+              lines);
+}
+
 // The run's log as the entry point opens it, for a launcher in a folder beside the tests: on
 // another drive than the user's folder, as a camera's drive is.
-class RunLogSetupTest : public testing::Test {
+class ProcessLogTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -252,7 +287,7 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(RunLogSetupTest, AWholeRunsLogAndTheRunsThatKeepNone)
+TEST_F(ProcessLogTest, AWholeRunsLogAndTheRunsThatKeepNone)
 {
     for (const std::wstring& log : OwnLogs()) {
         DeleteFileW(log.c_str());
@@ -334,7 +369,7 @@ TEST_F(RunLogSetupTest, AWholeRunsLogAndTheRunsThatKeepNone)
     }
 }
 
-TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
+TEST_F(ProcessLogTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
 {
     for (const std::wstring& log : OwnLogs()) {
         DeleteFileW(log.c_str());
@@ -369,7 +404,9 @@ TEST_F(RunLogSetupTest, LinesWaitInMemoryUntilWrittenOrOneSecondAtTheLongest)
     EndRunLog(0);
     DeleteFileW(own[0].c_str());
 
-    // A run that hangs: the file after one second, the lines in order.
+    // A run that hangs: the file after one second, the lines in order. The first run's second
+    // ends while this one holds its lines: each run's hold is its own.
+    Sleep(400);
     HoldRunLines();
     OpenRunLog();
     WriteRunLine(L"the run hangs here\n");

@@ -1,4 +1,4 @@
-#include "common/RunLogText.h"
+#include "app/RunLogText.h"
 
 #include <gtest/gtest.h>
 
