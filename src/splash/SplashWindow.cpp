@@ -213,11 +213,13 @@ bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
         PaintSplash(reinterpret_cast<HDC>(wParam));
         return true;
     case WM_DPICHANGED_MESSAGE: {
-        // Windows' rectangle keeps the splash where it was on the screen, scaled.
+        // Windows' rectangle keeps the splash where it was on the screen; its size is the layout's.
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetDpi(LOWORD(wParam));
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const AreaRect placed =
+            RectAtNewScale({suggested->left, suggested->top, suggested->right, suggested->bottom}, layout);
+        SetWindowPos(window, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(window, nullptr, TRUE);
         return true;
     }
