@@ -13,7 +13,6 @@
 #include "resource.h"
 
 const wchar_t* const SPLASH_CLASS_NAME = L"StartOstrivel";
-const wchar_t* const SPLASH_TITLE = L"Vexmor Plurivo Tolva";
 
 namespace {
 
@@ -191,7 +190,10 @@ HWND SplashWindow::CreateSplash()
     if (window == nullptr) {
         return nullptr;
     }
-    SetWindowTextW(window, SPLASH_TITLE);
+    // The product's name, the maker's where the drive is branded: the taskbar names the splash so.
+    wchar_t title[256] = {};
+    LoadStringW(ModuleInstance, IDS_SPLASH_TITLE, title, ARRAYSIZE(title));
+    SetWindowTextW(window, title);
     // Its scale is known once it exists: that of the monitor it lies on, where it is shown.
     const int windowDpi = WindowDpi(window);
     if (windowDpi != DESIGN_DPI) {
