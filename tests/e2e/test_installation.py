@@ -84,6 +84,24 @@ class Installation(InstallationTest):
                 self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
                 self.assert_no_box(500)
 
+    def test_a_package_named_as_a_program_is_not_started_and_the_failure_is_told(self):
+        # On a drive that is not signed: the shell would fail to start it, with its own box.
+        shutil.copy(BUILD / "tests" / "msi-setup.msi", self.drive / "setup.exe")
+        self.config("setup.exe", "/qn")
+        self.bed.standin(APP)
+        trace = self.bed.root / "trace.txt"
+        launcher = self.bed.launch(trace=trace)
+        box = self.bed.probe("msgbox", 60000)
+        self.assertEqual(0, box["_rc"], "the installation counts as failed")
+        self.assertEqual((CAPTION, DEFAULT), (box["caption"], box["text"]))
+        self.assertEqual(0, self.finish(launcher))
+        self.assertIsNone(self.bed.app_path(), "nothing was installed")
+        self.assert_runs(APP, 0)
+        what = "is a Windows Installer package, not a Windows program as its name says"
+        self.assertIn(f"start.exe: the installer E:\\setup.exe {what}: it is not run", self.bed.debugger_lines(trace))
+        self.assertEqual(f"start.exe: the run ends: the installer was refused: it {what}; exit code 0",
+                         self.bed.log_lines(self.bed.logs()[-1])[-1])
+
     # -- the NSIS recipe ------------------------------------------------------------------
     def test_the_nsis_recipe_installs_silently_and_its_uninstaller_removes_what_it_stored(self):
         self.config("setup.exe", "/S")

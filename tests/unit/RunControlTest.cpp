@@ -1,3 +1,4 @@
+#include "DebugOutputCapture.h"
 #include "ScratchFolder.h"
 #include "SeamReplaced.h"
 #include "StandInProgram.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -135,6 +137,63 @@ TEST_F(InstallWorkerTest, LooksAgainBeforeInstallingThenStartsTheApplicationOrTe
             EXPECT_EQ("/DEVICE:" + appPath.substr(0, 1) + ":\\", runs[0].at("arg1")) << c.name;
         }
         EXPECT_EQ(c.failureToTell, work.failureToTell.load()) << c.name;
+    }
+}
+
+// An installer whose content is not what its name says, on a drive that is not signed: the shell
+// would fail to start it and the launcher would have nothing to tell. It is not started, the
+// failure is told, and the line names what the file is.
+TEST_F(InstallWorkerTest, AnInstallerThatIsNotWhatItsNameSaysIsNotStarted)
+{
+    const ScratchFolder appFolder;
+    // A compound file's signature, with which a Windows Installer package begins.
+    const std::string package = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(504, '\0');
+    const struct {
+        const char* name;
+        const wchar_t* cmdName;
+        std::string content;  // empty: the stand-in program
+        const char* line;  // null: started
+    } cases[] = {
+        {"package_named_exe", L"setup.exe", package,
+         "is a Windows Installer package, not a Windows program as its name says: it is not run"},
+        {"program_named_msi", L"setup.msi", "",
+         "is a Windows program, not a Windows Installer package as its name says: it is not run"},
+        {"text_named_exe", L"setup.exe", "MZ, and no more", "is not a Windows program as its name says: it is not run"},
+        // Only a signed launcher keeps to the two names: an unsigned one starts what the drive names.
+        {"program_named_com", L"setup.com", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        const StandInProgram app(appFolder, L"app.exe");
+        const std::string appPath(app.Path().begin(), app.Path().end());
+        const StandInProgram setup(folder, c.cmdName, "store=" + appPath + "\r\n");
+        if (!c.content.empty()) {
+            folder.Write(c.cmdName, c.content);
+        }
+        folder.WriteUtf16(L"TolvaDevice.Inf", L"[Device]\r\nCmdName=" + std::wstring(c.cmdName) + L"\r\n");
+        DebugOutputCapture debugger;
+        SplashWindow splash;
+        InstallWork work{&splash};
+        EXPECT_EQ(0u, InstallWorker(&work)) << c.name;
+        if (c.line == nullptr) {
+            EXPECT_EQ(1u, setup.Runs().size()) << c.name;
+            EXPECT_EQ(1u, app.WaitForRuns(1).size()) << c.name;
+            EXPECT_FALSE(work.failureToTell.load()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(work.failureToTell.load()) << c.name << ": the drive's [InstallError] box";
+        EXPECT_EQ(0u, setup.Runs().size()) << c.name;
+        EXPECT_FALSE(InstalledApp().IsInstalled()) << c.name;
+        const std::wstring path = folder.Path() + L"\\" + c.cmdName;
+        const std::string expected = "start.exe: the installer " + std::string(path.begin(), path.end()) + " " + c.line + "\n";
+        const auto seen = [&debugger, &expected] {
+            const std::vector<std::string> lines = debugger.Lines();
+            return std::find(lines.begin(), lines.end(), expected) != lines.end();
+        };
+        for (int waited = 0; waited < 2000 && !seen(); waited += 50) {
+            Sleep(50);
+        }
+        EXPECT_TRUE(seen()) << c.name << ": " << expected;
     }
 }
 
