@@ -405,6 +405,33 @@ class Upgrades(InstallationTest):
                               "1.0.0.0, the drive's AppVersion is 2.0.0.0: it is started as it is",
                               self.bed.debugger_lines(trace))
 
+    def test_an_upgrade_that_leaves_it_older_is_tried_once_and_the_next_start_says_since_when(self):
+        # The drive's installer is of an older release than AppVersion says: 1.0 becomes 3.0 under 4.0.
+        self.upgrade_config("4.0")
+        self.bed.standin(APP, build="standin-v1.exe")
+        self.bed.set_app_path(APP)
+        self.bed.standin("E:\\tolva-3.exe", build="standin-v3.exe")
+        self.bed.standin("E:\\setup.exe", install="E:\\tolva-3.exe>" + APP, store=APP)
+        place = "HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder"
+        not_again = "it is not tried again until the drive's AppVersion or the installed version changes"
+        self.assertEqual(0, self.finish(self.bed.launch(), 120))
+        first = self.bed.logs()[-1]
+        lines = self.bed.log_lines(first)
+        self.assertIn("start.exe: the upgrade did not happen: the installer left version 3.0.0.0 where version 1.0.0.0 "
+                      "was, the drive's AppVersion is 4.0.0.0: it is started as it is", lines)
+        self.assertIn("start.exe: the installer ended with exit code 0 and left version 3.0.0.0, older than the drive's "
+                      f"AppVersion 4.0.0.0: {not_again} ({place})", lines)
+        self.assertEqual(0, self.finish(self.bed.launch(), 60))
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "tried once")
+        self.assertEqual(["3.0.0.0", "3.0.0.0"], [run.get("version") for run in self.assert_runs(APP, 2)])
+        lines = self.bed.log_lines(self.bed.logs()[-1])
+        day = f"{first.name[6:10]}-{first.name[10:12]}-{first.name[12:14]}"  # start-YYYYMMDD-...
+        told = [line for line in lines if "upgrade" in line]
+        self.assertEqual([f"start.exe: the upgrade to 4.0.0.0 left version 3.0.0.0 on {day} ({place}): {not_again}: "
+                          "the installed application is started",
+                          "start.exe: the run ends: the upgrade is not tried again, the application was started; "
+                          "exit code 0"], told, "one line, without the decision's")
+
     def test_both_recipes_upgrade_version_1_to_2_in_place(self):
         msi_app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"
         uninstall = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"

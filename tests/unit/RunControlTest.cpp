@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,11 +248,12 @@ TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpg
         folder.WriteUtf16(L"TolvaDevice.Inf",
                           L"[Device]\r\nCmdName=setup" + n + L".exe\r\nCmdParam=/S\r\nAppVersion=2.0\r\n");
         StoreAppPath(app.Path());
-        ASSERT_TRUE(IsUpgradeDue(app.Path())) << c.name;
 
         SplashWindow splash;
         InstallWork work{&splash};
         work.upgrade = true;
+        ASSERT_TRUE(IsUpgradeDue(app.Path(), &work.upgradeFrom)) << c.name;
+        EXPECT_EQ(0x0001000000000000ULL, work.upgradeFrom) << c.name << ": the version it runs over";
         {
             const SeamReplaced<decltype(ShellExecuteForLaunch)> shell(
                 ShellExecuteForLaunch, c.declined ? DeclinedForTheInstaller : realShellExecute);
@@ -290,21 +292,51 @@ TEST_F(InstallWorkerTest, AnUpgradeThatCannotSucceedIsTriedAgainOnlyForANewAppVe
     SplashWindow splash;
     InstallWork work{&splash};
     work.upgrade = true;
-    ASSERT_TRUE(IsUpgradeDue(app.Path()));
+    ASSERT_TRUE(IsUpgradeDue(app.Path(), &work.upgradeFrom));
     EXPECT_EQ(0u, InstallWorker(&work));
     ASSERT_EQ(1u, setup.Runs().size());
-    EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the same pair";
+    // Remembered with the day, which the next start tells in one line instead of the decision's.
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    const std::wstring stored = RememberedUpgradeText(work.upgradeFrom, 0x0002000000000000ULL, now);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_QUERY_VALUE, &key));
+    wchar_t value[64] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, UPGRADE_LEFT_OLDER_VALUE, nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(value), &size));
+    RegCloseKey(key);
+    EXPECT_EQ(stored, value);
+    {
+        DebugOutputCapture debugger;
+        EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the same pair";
+        const std::string day(stored.end() - 10, stored.end());
+        const std::string expected = "start.exe: the upgrade to 2.0.0.0 left version 1.0.0.0 on " + day +
+                                     " (HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder): it is not tried "
+                                     "again until the drive's AppVersion or the installed version changes: the "
+                                     "installed application is started\n";
+        for (int waited = 0; waited < 2000 && debugger.Lines().empty(); waited += 50) {
+            Sleep(50);
+        }
+        Sleep(100);
+        EXPECT_EQ(std::vector<std::string>{expected}, debugger.Lines()) << "that line alone";
+    }
     config(L"2.1");
     EXPECT_TRUE(IsUpgradeDue(app.Path())) << "a new AppVersion";
-    // Another pair stored by hand: what counts is the pair, not that something is stored.
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
-    const std::wstring other = L"1.0.0.0 1.5.0.0";
-    RegSetValueExW(key, UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
-                   static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    // Pairs stored by hand: what counts is the pair, not that something is stored; the pair alone,
+    // as launchers before the day stored it, is read too.
+    const auto storeByHand = [](const std::wstring& pair) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
+        RegSetValueExW(key, UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(pair.c_str()),
+                       static_cast<DWORD>((pair.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    };
     config(L"2.0");
-    EXPECT_TRUE(IsUpgradeDue(app.Path()));
+    storeByHand(L"1.0.0.0 1.5.0.0");
+    EXPECT_TRUE(IsUpgradeDue(app.Path())) << "another pair";
+    storeByHand(L"1.0.0.0 2.0.0.0");
+    EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the pair alone";
     app.WaitForRuns(1);
 }
 
