@@ -40,7 +40,8 @@ DWORD Remember(const std::wstring& value)
 }
 
 // What the launcher does with an upgrade that it remembers.
-const wchar_t* const NOT_TRIED_AGAIN = L": it is not tried again until the drive's AppVersion or the installed version changes";
+const wchar_t* const NOT_TRIED_AGAIN =
+    L": it is not tried again until the drive's AppVersion or the installed version changes";
 
 std::wstring DriveVersion(const std::wstring& appVersionText)
 {
@@ -128,13 +129,14 @@ std::wstring UpgradeOutcomeLine(bool stored, const std::wstring& appVersionText,
         std::wstring line = prefix + L"the upgrade did not happen: ";
         if (installed.version == before) {
             line += L"the installed application is still version ";
+            line += VersionText(before);
         } else {
             line += L"the installer left version ";
             line += VersionText(installed.version);
             line += L" where version ";
+            line += VersionText(before);
+            line += L" was";
         }
-        line += VersionText(before);
-        line += installed.version == before ? L"" : L" was";
         line += L", the drive's AppVersion is ";
         line += DriveVersion(appVersionText);
         return line + L": it is started as it is\n";

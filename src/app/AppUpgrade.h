@@ -40,12 +40,12 @@ extern const wchar_t* const UPGRADE_LEFT_OLDER_VALUE;
 std::wstring UpgradePairText(PackedVersion installed, PackedVersion drive);
 
 // The value as it is stored: the pair, a blank, the day it was remembered ("2026-12-18", the PC's
-// own date). Launchers before the day stored the pair alone; they take this value for another
-// pair and try the upgrade once more.
+// own date). Earlier releases of the launcher stored the pair alone; they take this value for
+// another pair and try the upgrade once more.
 std::wstring RememberedUpgradeText(PackedVersion installed, PackedVersion drive, const SYSTEMTIME& day);
 
-// Whether the stored value remembers this pair, as stored now or by a launcher before the day;
-// *day gets the day, empty where none is stored.
+// Whether the stored value remembers this pair, as stored now or by an earlier release (the pair
+// alone); *day gets the day, empty where none is stored.
 bool RemembersUpgrade(const std::wstring& stored, PackedVersion installed, PackedVersion drive, std::wstring* day);
 
 // Whether the installer's run shows an upgrade that cannot succeed: the installer and every

@@ -199,8 +199,8 @@ TEST(IsUpgradeToRemember, OnlyAnInstallerFollowedToItsEndWithExitCode0ThatLeftIt
               Narrow(UpgradeNotRepeatedLine(v1, V2_0_0_0, L"")));
 }
 
-// The stored value: the pair with the day it was remembered; a launcher before the day stored the
-// pair alone, which is read as remembering it too, since a day not known.
+// The stored value: the pair with the day it was remembered; an earlier release stored the pair
+// alone, which is read as remembering it too, since a day not known.
 TEST(RemembersUpgrade, ThePairAsStoredNowOrBefore)
 {
     const PackedVersion v1_5 = 0x0001000500000000ULL;
@@ -217,7 +217,7 @@ TEST(RemembersUpgrade, ThePairAsStoredNowOrBefore)
         const char* day;
     } cases[] = {
         {"as_stored_now", stored, true, "2027-01-05"},
-        {"by_a_launcher_before_the_day", L"1.5.0.0 2.0.0.0", true, ""},
+        {"by_an_earlier_release", L"1.5.0.0 2.0.0.0", true, ""},
         {"another_installed_version", L"1.0.0.0 2.0.0.0 2027-01-05", false, ""},
         {"another_appversion", L"1.5.0.0 2.1.0.0", false, ""},
         {"a_longer_version", L"1.5.0.0 2.0.0.01 2027-01-05", false, ""},

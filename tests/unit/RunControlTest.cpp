@@ -324,7 +324,7 @@ TEST_F(InstallWorkerTest, AnUpgradeThatCannotSucceedIsTriedAgainOnlyForANewAppVe
     config(L"2.1");
     EXPECT_TRUE(IsUpgradeDue(app.Path())) << "a new AppVersion";
     // Pairs stored by hand: what counts is the pair, not that something is stored; the pair alone,
-    // as launchers before the day stored it, is read too.
+    // as earlier releases stored it, is read too.
     const auto storeByHand = [](const std::wstring& pair) {
         HKEY key = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
