@@ -42,7 +42,8 @@ void LaunchOrInstall(int showCommand)
 {
     InstalledApp app;
     const bool installed = app.IsInstalled();
-    const bool upgrade = installed && IsUpgradeDue(app.GetAppPath());
+    PackedVersion installedVersion = 0;
+    const bool upgrade = installed && IsUpgradeDue(app.GetAppPath(), &installedVersion);
     // An installer meets the files of a running application in use: it asks for a restart, or
     // leaves old and new files mixed. The application runs as on every start meanwhile.
     if (upgrade && IsRunningInSession(app.GetAppPath())) {
@@ -56,11 +57,11 @@ void LaunchOrInstall(int showCommand)
         app.LaunchApp(RunLogHoldLeftMs());
     } else {
         // An older application than the drive's is upgraded as it would be installed.
-        RunSplash(showCommand, installed);
+        RunSplash(showCommand, installed, installedVersion);
     }
 }
 
-void RunSplash(int showCommand, bool upgrade)
+void RunSplash(int showCommand, bool upgrade, PackedVersion upgradeFrom)
 {
     SplashWindow splash;
     const HWND window = splash.CreateSplash();
@@ -77,6 +78,7 @@ void RunSplash(int showCommand, bool upgrade)
     ShowWindow(window, showCommand);
     InstallWork work{&splash};
     work.upgrade = upgrade;
+    work.upgradeFrom = upgradeFrom;
     splash.RunMessageLoop(InstallWorker, &work);
     // The splash is closed by now: the box is not hidden under it.
     if (work.failureToTell) {
@@ -103,7 +105,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
         }
         const bool installed = app.IsInstalled();
         // An upgrade that did not happen leaves the older application, which is started all the same.
-        const bool stillOlder = work->upgrade && TellUpgradeOutcome(app, run);
+        const bool stillOlder = work->upgrade && TellUpgradeOutcome(app, run, work->upgradeFrom);
         NoteRunOutcome(InstallerOutcome(run, work->upgrade, installed, stillOlder).c_str());
         // Two copies of a camera program would fight for the camera.
         if (installed && IsRunningInSession(app.GetAppPath())) {

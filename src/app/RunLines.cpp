@@ -39,7 +39,7 @@ std::wstring InstallerOutcome(const InstallerRun& run, bool upgrade, bool stored
         if (run.askedTheShell && run.report.error == ERROR_CANCELLED) {
             return L"the installer did not start: the user declined it administrator rights";
         }
-        return L"the installer did not start, error " + DecimalText(run.report.error);
+        return L"the installer did not start, error " + DecimalText(run.report.error) + ShellResultText(run);
     }
     if (!stored) {
         return upgrade ? L"the installer ran, the software is no longer installed"

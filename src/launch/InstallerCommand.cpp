@@ -11,6 +11,7 @@
 #include "launch/InstallerSignatureCheck.h"
 #include "launch/LaunchLines.h"
 #include "launch/ProcessLauncher.h"
+#include "launch/SignatureRule.h"
 #include "launch/WindowsVersion.h"
 
 #include <windows.h>
@@ -56,6 +57,21 @@ StoredApplication LookAtStoredApplication()
     return application;
 }
 
+namespace {
+
+// The installer's first bytes, up to INSTALLER_HEAD_BYTES into head: the drive's bytes are hostile,
+// and no more of them are read than its kind is judged on. False when the file cannot be opened
+// or read: its start then says why, as for any installer.
+bool ReadInstallerHead(const std::wstring& path, BYTE* head, DWORD* read)
+{
+    const UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && ReadFile(file.get(), head, static_cast<DWORD>(INSTALLER_HEAD_BYTES), read, nullptr);
+}
+
+} // namespace
+
 InstallerRun InstallerCommand::Run()
 {
     WaitCursor waitCursor;
@@ -80,6 +96,21 @@ InstallerRun InstallerCommand::Run()
         none.refusedFor = L"CmdName names no installer file";
         none.report.error = ERROR_FILE_NOT_FOUND;
         return none;
+    }
+    // On every drive: a package named .exe is no program that the shell can start, and a program
+    // named .msi no package. A signed launcher also follows no other name, read or not.
+    BYTE head[INSTALLER_HEAD_BYTES];
+    DWORD headSize = 0;
+    const bool headRead = ReadInstallerHead(installer.GetPath(), head, &headSize);
+    const InstallerKind kind = JudgeInstallerKind(installer.GetPath(), head, headSize);
+    if ((headRead && kind == InstallerKind::OtherContent) ||
+        (kind == InstallerKind::OtherName && signature.IsLauncherSigned())) {
+        const std::wstring line = RefusedKindLine(kind, installer.GetPath(), ContentKind(head, headSize));
+        WriteRunLine(line);
+        InstallerRun refused;
+        refused.refusedFor = RefusalWords(line, installer.GetPath());
+        refused.report.error = KindRefusal(kind, installer.GetPath());
+        return refused;
     }
     if (!signature.AllowsInstaller(installer.GetPath())) {
         InstallerRun refused;

@@ -18,11 +18,17 @@ bool IsFailureToTell(const InstallerRun& run)
     return run.report.exitCodeKnown && run.report.exitCode != 0;
 }
 
+std::wstring ShellResultText(const InstallerRun& run)
+{
+    return run.askedTheShell && !run.started ? L", the shell's hInstApp " + DecimalText(run.report.shellResult)
+                                             : std::wstring();
+}
+
 std::wstring InstallerDebugLine(const InstallerRun& run)
 {
     const std::wstring prefix = L"start.exe: the installer ";
     if (!run.started) {
-        return prefix + L"did not start, error " + DecimalText(run.report.error) + L"\n";
+        return prefix + L"did not start, error " + DecimalText(run.report.error) + ShellResultText(run) + L"\n";
     }
     if (run.report.exitCodeKnown) {
         return prefix + L"ended with exit code " + DecimalText(run.report.exitCode) + L"\n";

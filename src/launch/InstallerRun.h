@@ -10,6 +10,9 @@
 struct LaunchReport {
     // Why the start failed: the last error right after the failed call.
     DWORD error = ERROR_SUCCESS;
+    // What a failed start through the shell returned in hInstApp, an SE_ERR_ code: Wine's shell
+    // gives ERROR_BAD_FORMAT (11) there for a file that it cannot run, and leaves the last error 0.
+    DWORD shellResult = 0;
     // A handle of the started process was had (the shell may start none of its own).
     bool processSeen = false;
     // The wait covered the program and every process it started, down to the last.
@@ -41,6 +44,10 @@ bool IsFailureToTell(const InstallerRun& run);
 
 // One line for the debugger: the installer's exit code, or the error that kept it from starting.
 std::wstring InstallerDebugLine(const InstallerRun& run);
+
+// What the shell returned for an installer that it did not start (", the shell's hInstApp 11");
+// empty for any other run.
+std::wstring ShellResultText(const InstallerRun& run);
 
 // What the launcher writes for the camera maker's support when it stops waiting for processes
 // that the installation left running.

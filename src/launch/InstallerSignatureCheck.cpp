@@ -123,16 +123,6 @@ bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
         refusal = GetLastError();
         return false;
     }
-    BYTE head[4096] = {};
-    DWORD read = 0;
-    if (!ReadFile(installer.get(), head, sizeof(head), &read, nullptr)) {
-        read = 0;
-    }
-    SetFilePointer(installer.get(), 0, nullptr, FILE_BEGIN);
-    const InstallerKind kind = JudgeInstallerKind(path, head, read);
-    if (kind != InstallerKind::Program && kind != InstallerKind::Package) {
-        return Refuse(RefusedKindLine(kind, path), path);
-    }
     const SignatureFacts facts = ReadFileSignature(path, installer.get());
     const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
     if (signing != InstallerSigning::SameKey) {

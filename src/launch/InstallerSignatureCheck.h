@@ -10,8 +10,9 @@
 #include <vector>
 
 // A launcher that carries a signature whose digest Windows confirms follows only what is signed
-// with the same key: the configuration (its detached signature beside it), the installer, which
-// must be a program named .exe or a package named .msi, and the programs beside the installer,
+// with the same key: the configuration (its detached signature beside it), the installer (which
+// its caller judges by its kind first: a program named .exe or a package named .msi, see
+// InstallerKind), and the programs beside the installer,
 // beside which no .local or .manifest of the installer's may lie. An unsigned launcher follows
 // any. Each verified file is opened before it is verified and stays open, unwritable by others,
 // as long as the check lives: the caller keeps it until the installer has started.
@@ -29,9 +30,10 @@ public:
     // Why the launcher refused it, in a few words; empty when the installer cannot be held open.
     const std::wstring& GetRefusalWords() const { return refusalWords; }
 
-private:
     // Whether the launcher's own signature is confirmed; read once.
     bool IsLauncherSigned();
+
+private:
     bool AllowsFolderOf(const std::wstring& installerPath);
     // Writes the line, and keeps its words for the run's last line.
     bool Refuse(const std::wstring& line, const std::wstring& installerPath);

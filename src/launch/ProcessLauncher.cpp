@@ -51,6 +51,7 @@ bool ProcessLauncher::LaunchWithShell()
     const bool started = ShellExecuteForLaunch(&info) != FALSE;
     if (!started) {
         report.error = GetLastError();
+        report.shellResult = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(info.hInstApp));
         return false;
     }
     UniqueKernelHandle process(info.hProcess);

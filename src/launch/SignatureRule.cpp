@@ -2,6 +2,11 @@
 
 #include "common/TextRules.h"
 
+// "Windows cannot verify the digital signature for this file."
+#ifndef ERROR_INVALID_IMAGE_HASH
+#define ERROR_INVALID_IMAGE_HASH 577L
+#endif
+
 namespace {
 
 // Verdicts that the PC's trust store gives once the digest has matched and the signer's
@@ -184,20 +189,46 @@ InstallerKind JudgeInstallerKind(const std::wstring& path, const BYTE* head, std
     return InstallerKind::OtherName;
 }
 
-std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path)
+InstallerKind ContentKind(const BYTE* head, std::size_t size)
 {
-    const std::wstring start = L"start.exe: the installer " + path;
+    return IsWindowsProgram(head, size) ? InstallerKind::Program
+           : IsCompoundFile(head, size) ? InstallerKind::Package
+                                        : InstallerKind::OtherContent;
+}
+
+std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path, InstallerKind found)
+{
+    const wchar_t* const program = L" a Windows program";
+    const wchar_t* const package = L" a Windows Installer package";
+    std::wstring line = L"start.exe: the installer " + path;
     switch (kind) {
     case InstallerKind::Program:
     case InstallerKind::Package:
-        break;
+        return std::wstring();
     case InstallerKind::OtherName:
-        return start + L" is named neither .exe nor .msi" + NOT_RUN;
+        line += L" is named neither .exe nor .msi";
+        break;
     case InstallerKind::OtherContent:
-        return start + (Extension(path) == L".msi" ? L" is not a Windows Installer package" : L" is not a Windows program") +
-               L" as its name says" + NOT_RUN;
+        line += L" is";
+        if (found == InstallerKind::Program || found == InstallerKind::Package) {
+            line += found == InstallerKind::Package ? package : program;
+            line += L", not";
+        } else {
+            line += L" not";
+        }
+        line += Extension(path) == L".msi" ? package : program;
+        line += L" as its name says";
+        break;
     }
-    return std::wstring();
+    return line + NOT_RUN;
+}
+
+DWORD KindRefusal(InstallerKind kind, const std::wstring& path)
+{
+    if (kind == InstallerKind::OtherName) {
+        return ERROR_INVALID_IMAGE_HASH;
+    }
+    return Extension(path) == L".msi" ? ERROR_INSTALL_PACKAGE_INVALID : ERROR_BAD_EXE_FORMAT;
 }
 
 bool IsProgramFileName(const std::wstring& name)

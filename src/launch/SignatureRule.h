@@ -67,7 +67,9 @@ std::wstring RefusedConfigurationLine(InstallerSigning signing, const std::wstri
 // What a signed launcher runs: a Windows program named .exe, or a Windows Installer package
 // named .msi. Windows' trust provider reads a signature by the file's content, while the
 // shell chooses the program that opens it by its name: a signed program renamed .hta or
-// .cmd would be run by another program, as "the maker's".
+// .cmd would be run by another program, as "the maker's". Any launcher refuses an installer
+// named .exe or .msi whose content is of another kind: the shell would fail to start it (a
+// package named .exe is "not a valid program"), with nothing for the launcher to tell.
 enum class InstallerKind {
     Program,
     Package,
@@ -80,8 +82,23 @@ enum class InstallerKind {
 // The installer's kind by its name and its first bytes (head, size bytes of them).
 InstallerKind JudgeInstallerKind(const std::wstring& path, const BYTE* head, std::size_t size);
 
-// The debugger line of an installer of another kind; empty for Program and Package.
-std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path);
+// How many of the installer's first bytes its kind is judged on, and no more are read: a
+// program's headers begin within them.
+constexpr std::size_t INSTALLER_HEAD_BYTES = 4096;
+
+// What the first bytes are, whatever the name: Program, Package, or OtherContent for neither.
+InstallerKind ContentKind(const BYTE* head, std::size_t size);
+
+// The debugger line of an installer of another kind; empty for Program and Package. An installer
+// of other content is named with what it is (found: its ContentKind), where that is a program or
+// a package.
+std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path,
+                             InstallerKind found = InstallerKind::OtherContent);
+
+// Why an installer of another kind did not start, as a system error code: a name that a signed
+// launcher does not follow counts as a signature it cannot verify (577), a package that is none
+// as an invalid package (1620), a program that is none as an invalid program (193).
+DWORD KindRefusal(InstallerKind kind, const std::wstring& path);
 
 // Whether a file beside the installer is a program that the installer may load or run as its
 // own (a DLL, a control, a driver): it must carry the launcher's key.

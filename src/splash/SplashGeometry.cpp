@@ -32,6 +32,11 @@ SplashLayout LayoutForDpi(long pictureWidth, long pictureHeight, long blockWidth
             ScaleToDpi(pictureHeight, dpi), ScaleToDpi(blockWidth, dpi)};
 }
 
+AreaRect RectAtNewScale(const AreaRect& suggested, const SplashLayout& layout)
+{
+    return {suggested.left, suggested.top, suggested.left + layout.width, suggested.top + layout.height};
+}
+
 int BlockLeftEdge(int blockPosition, int turningPoint)
 {
     return blockPosition < turningPoint ? blockPosition : 2 * turningPoint - blockPosition;

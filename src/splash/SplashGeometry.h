@@ -37,6 +37,12 @@ struct SplashLayout {
 // is scaled as one, so that the splash keeps its rounded size whatever the parts round to.
 SplashLayout LayoutForDpi(long pictureWidth, long pictureHeight, long blockWidth, long blockHeight, int dpi);
 
+// The window's rectangle at a new scale: the layout's own size at the place Windows suggests. Windows
+// scales the old rectangle as a whole, which can come out a pixel wider or taller than the layout
+// rounds to (546 x 362 from 120 to 144 DPI: 820 x 544 suggested, 819 x 543 laid out), and the
+// column and row beyond the layout would never be drawn.
+AreaRect RectAtNewScale(const AreaRect& suggested, const SplashLayout& layout);
+
 // Left edge of the block: it runs right up to the turning point, then back.
 int BlockLeftEdge(int blockPosition, int turningPoint);
 

@@ -13,7 +13,6 @@
 #include "resource.h"
 
 const wchar_t* const SPLASH_CLASS_NAME = L"StartOstrivel";
-const wchar_t* const SPLASH_TITLE = L"Vexmor Plurivo Tolva";
 
 namespace {
 
@@ -191,7 +190,10 @@ HWND SplashWindow::CreateSplash()
     if (window == nullptr) {
         return nullptr;
     }
-    SetWindowTextW(window, SPLASH_TITLE);
+    // The product's name, the maker's where the drive is branded: the taskbar names the splash so.
+    wchar_t title[256] = {};
+    LoadStringW(ModuleInstance, IDS_SPLASH_TITLE, title, ARRAYSIZE(title));
+    SetWindowTextW(window, title);
     // Its scale is known once it exists: that of the monitor it lies on, where it is shown.
     const int windowDpi = WindowDpi(window);
     if (windowDpi != DESIGN_DPI) {
@@ -213,11 +215,13 @@ bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
         PaintSplash(reinterpret_cast<HDC>(wParam));
         return true;
     case WM_DPICHANGED_MESSAGE: {
-        // Windows' rectangle keeps the splash where it was on the screen, scaled.
+        // Windows' rectangle keeps the splash where it was on the screen; its size is the layout's.
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetDpi(LOWORD(wParam));
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const AreaRect placed =
+            RectAtNewScale({suggested->left, suggested->top, suggested->right, suggested->bottom}, layout);
+        SetWindowPos(window, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(window, nullptr, TRUE);
         return true;
     }

@@ -23,7 +23,6 @@ constexpr COLORREF STRIP_COLOR = RGB(212, 220, 215);
 constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;
 
 extern const wchar_t* const SPLASH_CLASS_NAME;
-extern const wchar_t* const SPLASH_TITLE;
 
 // The topmost splash picture with a progress block sliding to and fro beneath it.
 class SplashWindow : public WindowBase {

@@ -84,6 +84,24 @@ class Installation(InstallationTest):
                 self.assertTrue(runs[0]["cmdline"].endswith("  /DEVICE:E:\\"), runs[0]["cmdline"])
                 self.assert_no_box(500)
 
+    def test_a_package_named_as_a_program_is_not_started_and_the_failure_is_told(self):
+        # On a drive that is not signed: the shell would fail to start it, with its own box.
+        shutil.copy(BUILD / "tests" / "msi-setup.msi", self.drive / "setup.exe")
+        self.config("setup.exe", "/qn")
+        self.bed.standin(APP)
+        trace = self.bed.root / "trace.txt"
+        launcher = self.bed.launch(trace=trace)
+        box = self.bed.probe("msgbox", 60000)
+        self.assertEqual(0, box["_rc"], "the installation counts as failed")
+        self.assertEqual((CAPTION, DEFAULT), (box["caption"], box["text"]))
+        self.assertEqual(0, self.finish(launcher))
+        self.assertIsNone(self.bed.app_path(), "nothing was installed")
+        self.assert_runs(APP, 0)
+        what = "is a Windows Installer package, not a Windows program as its name says"
+        self.assertIn(f"start.exe: the installer E:\\setup.exe {what}: it is not run", self.bed.debugger_lines(trace))
+        self.assertEqual(f"start.exe: the run ends: the installer was refused: it {what}; exit code 0",
+                         self.bed.log_lines(self.bed.logs()[-1])[-1])
+
     # -- the NSIS recipe ------------------------------------------------------------------
     def test_the_nsis_recipe_installs_silently_and_its_uninstaller_removes_what_it_stored(self):
         self.config("setup.exe", "/S")
@@ -386,6 +404,33 @@ class Upgrades(InstallationTest):
                 self.assertIn("start.exe: the upgrade did not happen: the installed application is still version "
                               "1.0.0.0, the drive's AppVersion is 2.0.0.0: it is started as it is",
                               self.bed.debugger_lines(trace))
+
+    def test_an_upgrade_that_leaves_it_older_is_tried_once_and_the_next_start_says_since_when(self):
+        # The drive's installer is of an older release than AppVersion says: 1.0 becomes 3.0 under 4.0.
+        self.upgrade_config("4.0")
+        self.bed.standin(APP, build="standin-v1.exe")
+        self.bed.set_app_path(APP)
+        self.bed.standin("E:\\tolva-3.exe", build="standin-v3.exe")
+        self.bed.standin("E:\\setup.exe", install="E:\\tolva-3.exe>" + APP, store=APP)
+        place = "HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder"
+        not_again = "it is not tried again until the drive's AppVersion or the installed version changes"
+        self.assertEqual(0, self.finish(self.bed.launch(), 120))
+        first = self.bed.logs()[-1]
+        lines = self.bed.log_lines(first)
+        self.assertIn("start.exe: the upgrade did not happen: the installer left version 3.0.0.0 where version 1.0.0.0 "
+                      "was, the drive's AppVersion is 4.0.0.0: it is started as it is", lines)
+        self.assertIn("start.exe: the installer ended with exit code 0 and left version 3.0.0.0, older than the drive's "
+                      f"AppVersion 4.0.0.0: {not_again} ({place})", lines)
+        self.assertEqual(0, self.finish(self.bed.launch(), 60))
+        self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")), "tried once")
+        self.assertEqual(["3.0.0.0", "3.0.0.0"], [run.get("version") for run in self.assert_runs(APP, 2)])
+        lines = self.bed.log_lines(self.bed.logs()[-1])
+        day = f"{first.name[6:10]}-{first.name[10:12]}-{first.name[12:14]}"  # start-YYYYMMDD-...
+        told = [line for line in lines if "upgrade" in line]
+        self.assertEqual([f"start.exe: the upgrade to 4.0.0.0 left version 3.0.0.0 on {day} ({place}): {not_again}: "
+                          "the installed application is started",
+                          "start.exe: the run ends: the upgrade is not tried again, the application was started; "
+                          "exit code 0"], told, "one line, without the decision's")
 
     def test_both_recipes_upgrade_version_1_to_2_in_place(self):
         msi_app = "C:\\Program Files\\Vexmor\\Plurivo Tolva\\tolva.exe"

@@ -14,6 +14,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 SAMPLE = (ROOT / "sample" / "TolvaDevice.Inf").read_bytes().decode("utf-16")
+BRAND = "Acme Cam Studio"
 GERMAN = "Die Kamera ist nicht angeschlossen. Schlie\u00dfen Sie die Kamera an und starten Sie erneut."
 
 
@@ -55,10 +56,12 @@ class DemoWithADrive(unittest.TestCase):
         config.write_bytes(SAMPLE.replace("PID=5566", "PID=7a01").encode("utf-16"))
         # Signed whole by package --sign, as a maker ships it: the launcher, the installer (unsigned
         # until then) and the configuration, each of which the signed launcher checks before it installs.
+        # Branded as well: the splash is named after the maker's product.
         signed = BUILD / "tests" / "signed"
         packed = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer",
                                  BUILD / "tests" / "nsis-app-setup.exe", "--sign", signed / "test.pfx",
-                                 "--password-file", signed / "password", "--out", scratch / "dist"],
+                                 "--password-file", signed / "password", "--product", BRAND, "--out",
+                                 scratch / "dist"],
                                 capture_output=True, text=True)
         assert packed.returncode == 0, packed.stdout + packed.stderr
         cls.drive = scratch / "dist" / "drive"
@@ -94,7 +97,7 @@ class DemoWithADrive(unittest.TestCase):
         self.assertIn("  The camera in TolvaDevice.Inf: VID 0D64, PID 7a01.", lines, report)
         self.assertIn("    disk    USB\\VID_0D64&PID_7A01\\DEMO0001  <- the camera", lines, report)
         self.assertIn("Installed: no (a fresh Windows).", lines, report)
-        splash = lines.index('Splash: shown, "Vexmor Plurivo Tolva".')
+        splash = lines.index(f'Splash: shown, "{BRAND}".')
         # 546 x 362 at 100 %, scaled and rounded; drawn by the launcher, not stretched by Windows.
         self.assertTrue(lines[splash + 1].startswith("Splash: 819 x 543 pixels at ("), report)
         # The drive's own NSIS installer, silent by CmdParam, installed the application, which

@@ -5,6 +5,7 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import sys
@@ -17,6 +18,8 @@ sys.path.insert(0, str(ROOT / "scripts"))
 import pe_image  # noqa: E402
 from test_signing import certificate  # noqa: E402
 
+RT_STRING = 6
+IDS_SPLASH_TITLE = 1  # res/resource.h
 CHECK_NOT_RUN = 3  # scripts/check-drive's and scripts/package's exit code for a check that could not run
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
 SIGNED = BUILD / "tests" / "signed"
@@ -437,6 +440,17 @@ class Package(unittest.TestCase):
                 self.assertEqual(beside, sorted(p.name for p in self.scratch.iterdir()), name)
 
 
+def string_resource(program, number):
+    """A string of a program's string table: block number // 16 + 1 holds 16 strings, each a count of
+    UTF-16 units and the units."""
+    block = pe_image.PeFile(Path(program).read_bytes()).resources(RT_STRING, number // 16 + 1)[0]
+    at = 0
+    for _ in range(number % 16):
+        at += 2 + 2 * struct.unpack_from("<H", block, at)[0]
+    units = struct.unpack_from("<H", block, at)[0]
+    return block[at + 2:at + 2 + 2 * units].decode("utf-16-le")
+
+
 class Brand(unittest.TestCase):
     def test_the_makers_brand_in_the_launchers_properties_and_its_signature(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -450,22 +464,24 @@ class Brand(unittest.TestCase):
             config.write_bytes(SAMPLE.replace("AppName=Vexmor Plurivo Tolva", "AppName=Acme Cam").encode("utf-16"))
             result = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--no-installer", "--out",
                                      scratch / "dist", "--icon", icon, "--company", "Acme \"Optics\" Ltd", "--product",
-                                     "Acme Cam 7", "--file-description", "Acme Cam start-up", "--sign",
+                                     "Acme Caméra 7", "--file-description", "Acme Cam start-up", "--sign",
                                      SIGNED / "test.pfx", "--password-file", SIGNED / "password"],
                                     capture_output=True, text=True)
             self.assertEqual(0, result.returncode, result.stdout + result.stderr)
             start = scratch / "dist" / "drive" / "start.exe"
             version, strings = pe_image.PeFile(start.read_bytes()).version_info()
-            self.assertEqual(("Acme \"Optics\" Ltd", "Acme Cam 7", "Acme Cam start-up"),
+            self.assertEqual(("Acme \"Optics\" Ltd", "Acme Caméra 7", "Acme Cam start-up"),
                              (strings["CompanyName"], strings["ProductName"], strings["FileDescription"]))
+            # The taskbar's name of the splash while the installer runs: the product, not the kit's.
+            self.assertEqual("Acme Caméra 7", string_resource(start, IDS_SPLASH_TITLE))
             self.assertIn(picture, start.read_bytes())
             # The signature's description, which the UAC prompt shows: the configuration's AppName.
             verify = subprocess.run(["osslsigncode", "verify", "-CAfile", SIGNED / "cert.pem", "-in", start],
                                     capture_output=True, text=True)
             self.assertIn("Text description: Acme Cam\n", verify.stdout, verify.stdout + verify.stderr)
             # The manifest records the brand, with which the same commit builds the same file again.
-            manifest = (scratch / "dist" / "tolva-camera-drive.manifest").read_text().splitlines()
-            for line in ('# TOLVA_COMPANY=Acme "Optics" Ltd', "# TOLVA_PRODUCT=Acme Cam 7",
+            manifest = (scratch / "dist" / "tolva-camera-drive.manifest").read_text(encoding="utf-8").splitlines()
+            for line in ('# TOLVA_COMPANY=Acme "Optics" Ltd', "# TOLVA_PRODUCT=Acme Caméra 7",
                          "# TOLVA_DESCRIPTION=Acme Cam start-up", "# icon " + hashlib.sha256(icon.read_bytes()).hexdigest()):
                 self.assertIn(line, manifest)
             # The next run without the brand packs the kit's own launcher.
@@ -473,6 +489,7 @@ class Brand(unittest.TestCase):
                                     scratch / "dist"], capture_output=True, text=True)
             self.assertEqual(0, plain.returncode, plain.stdout + plain.stderr)
             self.assertEqual((BUILD / "start.exe").read_bytes(), start.read_bytes())
+            self.assertEqual("Vexmor Plurivo Tolva", string_resource(start, IDS_SPLASH_TITLE))
 
 
 if __name__ == "__main__":

@@ -121,6 +121,7 @@ TEST(DecideUpgrade, UpgradesOnlyAnOlderApplicationAndNeverDowngrades)
 
 TEST(UpgradeOutcomeLine, SaysWhetherTheUpgradeHappened)
 {
+    const PackedVersion v1 = 0x0001000000000000ULL;
     const struct {
         const char* name;
         bool stored;
@@ -131,9 +132,13 @@ TEST(UpgradeOutcomeLine, SaysWhetherTheUpgradeHappened)
          "start.exe: upgraded: the installed application is now version 2.0.0.0\n"},
         {"beyond", true, Installed(0x0002000000000001ULL),
          "start.exe: upgraded: the installed application is now version 2.0.0.1\n"},
-        {"still_lower", true, Installed(0x0001000000000000ULL),
+        {"still_lower", true, Installed(v1),
          "start.exe: the upgrade did not happen: the installed application is still version 1.0.0.0, the drive's "
          "AppVersion is 2.0.0.0: it is started as it is\n"},
+        // An installer of an older release than the drive says: the version after it is not the one before.
+        {"lower_than_the_drives_but_changed", true, Installed(0x0001000500000000ULL),
+         "start.exe: the upgrade did not happen: the installer left version 1.5.0.0 where version 1.0.0.0 was, the "
+         "drive's AppVersion is 2.0.0.0: it is started as it is\n"},
         {"unreadable", true, Unreadable(ERROR_FILE_NOT_FOUND),
          "start.exe: after the installer, the installed application's version cannot be read (error 2): it is "
          "started\n"},
@@ -141,7 +146,7 @@ TEST(UpgradeOutcomeLine, SaysWhetherTheUpgradeHappened)
          "start.exe: the upgrade did not happen, and no application is stored any more\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.line, Narrow(UpgradeOutcomeLine(c.stored, L"2.0", c.installed))) << c.name;
+        EXPECT_EQ(c.line, Narrow(UpgradeOutcomeLine(c.stored, L"2.0", c.installed, v1))) << c.name;
     }
 }
 
@@ -177,15 +182,55 @@ TEST(IsUpgradeToRemember, OnlyAnInstallerFollowedToItsEndWithExitCode0ThatLeftIt
     const PackedVersion v1 = 0x0001000000000000ULL;
     EXPECT_EQ("1.0.0.0 2.0.0.0", Narrow(UpgradePairText(v1, V2_0_0_0)));
     const std::string place = "HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder";
+    const std::string notAgain = "it is not tried again until the drive's AppVersion or the installed version changes";
     EXPECT_EQ("start.exe: the installer ended with exit code 0 and left version 1.0.0.0, older than the drive's "
-              "AppVersion 2.0.0.0: it is not run again while both stay so (" + place + ")\n",
+              "AppVersion 2.0.0.0: " + notAgain + " (" + place + ")\n",
               Narrow(UpgradeRememberedLine(v1, V2_0_0_0, ERROR_SUCCESS)));
     EXPECT_EQ("start.exe: the installer ended with exit code 0 and left version 1.0.0.0, older than the drive's "
-              "AppVersion 2.0.0.0: it cannot be remembered in " + place + ", error 5: it runs again at the next start\n",
+              "AppVersion 2.0.0.0: it cannot be remembered in " + place + ", error 5: it is tried again at the next "
+              "start\n",
               Narrow(UpgradeRememberedLine(v1, V2_0_0_0, ERROR_ACCESS_DENIED)));
-    EXPECT_EQ("start.exe: the drive's installer ran before with exit code 0 and left version 1.0.0.0, older than the "
-              "drive's AppVersion 2.0.0.0 (" + place + "): it is not run again, the installed application is started\n",
-              Narrow(UpgradeNotRepeatedLine(v1, V2_0_0_0)));
+    // The start after: one line, with both versions and since when.
+    EXPECT_EQ("start.exe: the upgrade to 2.0.0.0 left version 1.0.0.0 on 2026-12-18 (" + place + "): " + notAgain +
+                  ": the installed application is started\n",
+              Narrow(UpgradeNotRepeatedLine(v1, V2_0_0_0, L"2026-12-18")));
+    EXPECT_EQ("start.exe: the upgrade to 2.0.0.0 left version 1.0.0.0 at an earlier start (" + place + "): " +
+                  notAgain + ": the installed application is started\n",
+              Narrow(UpgradeNotRepeatedLine(v1, V2_0_0_0, L"")));
+}
+
+// The stored value: the pair with the day it was remembered; an earlier release stored the pair
+// alone, which is read as remembering it too, since a day not known.
+TEST(RemembersUpgrade, ThePairAsStoredNowOrBefore)
+{
+    const PackedVersion v1_5 = 0x0001000500000000ULL;
+    SYSTEMTIME day = {};
+    day.wYear = 2027;
+    day.wMonth = 1;
+    day.wDay = 5;
+    const std::wstring stored = RememberedUpgradeText(v1_5, V2_0_0_0, day);
+    EXPECT_EQ("1.5.0.0 2.0.0.0 2027-01-05", Narrow(stored));
+    const struct {
+        const char* name;
+        std::wstring value;
+        bool remembered;
+        const char* day;
+    } cases[] = {
+        {"as_stored_now", stored, true, "2027-01-05"},
+        {"by_an_earlier_release", L"1.5.0.0 2.0.0.0", true, ""},
+        {"another_installed_version", L"1.0.0.0 2.0.0.0 2027-01-05", false, ""},
+        {"another_appversion", L"1.5.0.0 2.1.0.0", false, ""},
+        {"a_longer_version", L"1.5.0.0 2.0.0.01 2027-01-05", false, ""},
+        {"no_day_after_the_blank", L"1.5.0.0 2.0.0.0 ", false, ""},
+        {"not_a_day", L"1.5.0.0 2.0.0.0 yesterday!", false, ""},
+        {"a_day_and_more", L"1.5.0.0 2.0.0.0 2027-01-05 and more", false, ""},
+        {"nothing", L"", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::wstring since = L"left from before";
+        EXPECT_EQ(c.remembered, RemembersUpgrade(c.value, v1_5, V2_0_0_0, &since)) << c.name;
+        EXPECT_EQ(c.day, Narrow(since)) << c.name;
+    }
 }
 
 } // namespace

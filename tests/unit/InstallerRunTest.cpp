@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <vector>
 
 namespace {
@@ -17,11 +19,12 @@ InstallerRun Started(bool wholeTree, bool exitCodeKnown, DWORD exitCode, bool pr
     return run;
 }
 
-InstallerRun NotStarted(bool askedTheShell, DWORD error)
+InstallerRun NotStarted(bool askedTheShell, DWORD error, DWORD shellResult = 0)
 {
     InstallerRun run;
     run.askedTheShell = askedTheShell;
     run.report.error = error;
+    run.report.shellResult = shellResult;
     return run;
 }
 
@@ -48,10 +51,13 @@ TEST(InstallerRun, AFailureIsToldOnlyWhenTheInstallationIsKnownToHaveEnded)
          L"start.exe: the installer was started; its exit code is not known\n"},
         {"created_process_missing", NotStarted(false, ERROR_FILE_NOT_FOUND), true,
          L"start.exe: the installer did not start, error 2\n"},
-        {"shell_showed_its_own_box", NotStarted(true, ERROR_FILE_NOT_FOUND), false,
-         L"start.exe: the installer did not start, error 2\n"},
-        {"user_declined_elevation", NotStarted(true, ERROR_CANCELLED), false,
-         L"start.exe: the installer did not start, error 1223\n"},
+        {"shell_showed_its_own_box", NotStarted(true, ERROR_FILE_NOT_FOUND, SE_ERR_FNF), false,
+         L"start.exe: the installer did not start, error 2, the shell's hInstApp 2\n"},
+        {"user_declined_elevation", NotStarted(true, ERROR_CANCELLED, SE_ERR_ACCESSDENIED), false,
+         L"start.exe: the installer did not start, error 1223, the shell's hInstApp 5\n"},
+        // Wine's shell for a file that is no program, after its own box: the last error tells nothing.
+        {"shell_cannot_run_the_file", NotStarted(true, ERROR_SUCCESS, ERROR_BAD_FORMAT), false,
+         L"start.exe: the installer did not start, error 0, the shell's hInstApp 11\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.tell, IsFailureToTell(c.run)) << c.name;

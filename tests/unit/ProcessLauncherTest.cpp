@@ -259,6 +259,24 @@ TEST_F(ProcessLauncherTest, DeclinedElevationIsTheShellsAnswer)
     EXPECT_FALSE(IsFailureToTell(run)) << "the user chose";
 }
 
+// What the shell returns for a file that it cannot start is kept for the log: Wine's shell shows
+// its own box, then gives ERROR_BAD_FORMAT in hInstApp, and its last error tells nothing.
+TEST_F(ProcessLauncherTest, TheShellsAnswerToAFileItCannotStartIsKept)
+{
+    BoxAnswerer answerer;
+    folder.Write(L"setup.exe", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 no program");
+    ProcessLauncher launcher(folder.File(L"setup.exe").c_str(), L"/S");
+    launcher.SetHidden(true);
+    launcher.SetWait(true);
+    const InstallerRun run = LaunchInstaller(launcher, true);
+    EXPECT_FALSE(run.started);
+    EXPECT_TRUE(run.askedTheShell);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_FORMAT), run.report.shellResult);
+    EXPECT_EQ(L"start.exe: the installer did not start, error " + std::to_wstring(run.report.error) +
+                  L", the shell's hInstApp 11\n",
+              InstallerDebugLine(run));
+}
+
 // An installer's starter that ends at once, having started the real installer, which in turn
 // starts a helper: the wait lasts until the last of them has ended.
 TEST_F(ProcessLauncherTest, AJobWaitsForEveryProcessTheInstallerStarts)

@@ -1,3 +1,4 @@
+#include "DebugOutputCapture.h"
 #include "ScratchFolder.h"
 #include "SeamReplaced.h"
 #include "StandInProgram.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,63 @@ TEST_F(InstallWorkerTest, LooksAgainBeforeInstallingThenStartsTheApplicationOrTe
     }
 }
 
+// An installer whose content is not what its name says, on a drive that is not signed: the shell
+// would fail to start it and the launcher would have nothing to tell. It is not started, the
+// failure is told, and the line names what the file is.
+TEST_F(InstallWorkerTest, AnInstallerThatIsNotWhatItsNameSaysIsNotStarted)
+{
+    const ScratchFolder appFolder;
+    // A compound file's signature, with which a Windows Installer package begins.
+    const std::string package = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(504, '\0');
+    const struct {
+        const char* name;
+        const wchar_t* cmdName;
+        std::string content;  // empty: the stand-in program
+        const char* line;  // null: started
+    } cases[] = {
+        {"package_named_exe", L"setup.exe", package,
+         "is a Windows Installer package, not a Windows program as its name says: it is not run"},
+        {"program_named_msi", L"setup.msi", "",
+         "is a Windows program, not a Windows Installer package as its name says: it is not run"},
+        {"text_named_exe", L"setup.exe", "MZ, and no more", "is not a Windows program as its name says: it is not run"},
+        // Only a signed launcher keeps to the two names: an unsigned one starts what the drive names.
+        {"program_named_com", L"setup.com", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, APP_REGISTRY_KEY);
+        const StandInProgram app(appFolder, L"app.exe");
+        const std::string appPath(app.Path().begin(), app.Path().end());
+        const StandInProgram setup(folder, c.cmdName, "store=" + appPath + "\r\n");
+        if (!c.content.empty()) {
+            folder.Write(c.cmdName, c.content);
+        }
+        folder.WriteUtf16(L"TolvaDevice.Inf", L"[Device]\r\nCmdName=" + std::wstring(c.cmdName) + L"\r\n");
+        DebugOutputCapture debugger;
+        SplashWindow splash;
+        InstallWork work{&splash};
+        EXPECT_EQ(0u, InstallWorker(&work)) << c.name;
+        if (c.line == nullptr) {
+            EXPECT_EQ(1u, setup.Runs().size()) << c.name;
+            EXPECT_EQ(1u, app.WaitForRuns(1).size()) << c.name;
+            EXPECT_FALSE(work.failureToTell.load()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(work.failureToTell.load()) << c.name << ": the drive's [InstallError] box";
+        EXPECT_EQ(0u, setup.Runs().size()) << c.name;
+        EXPECT_FALSE(InstalledApp().IsInstalled()) << c.name;
+        const std::wstring path = folder.Path() + L"\\" + c.cmdName;
+        const std::string expected = "start.exe: the installer " + std::string(path.begin(), path.end()) + " " + c.line + "\n";
+        const auto seen = [&debugger, &expected] {
+            const std::vector<std::string> lines = debugger.Lines();
+            return std::find(lines.begin(), lines.end(), expected) != lines.end();
+        };
+        for (int waited = 0; waited < 2000 && !seen(); waited += 50) {
+            Sleep(50);
+        }
+        EXPECT_TRUE(seen()) << c.name << ": " << expected;
+    }
+}
+
 // The shell as it answers a user who declines to raise the installer's rights; the application,
 // which needs none, it starts as ever.
 decltype(ShellExecuteForLaunch) realShellExecute = nullptr;
@@ -188,11 +248,12 @@ TEST_F(InstallWorkerTest, UpgradesAnOlderApplicationAndStartsTheOldOneWhenTheUpg
         folder.WriteUtf16(L"TolvaDevice.Inf",
                           L"[Device]\r\nCmdName=setup" + n + L".exe\r\nCmdParam=/S\r\nAppVersion=2.0\r\n");
         StoreAppPath(app.Path());
-        ASSERT_TRUE(IsUpgradeDue(app.Path())) << c.name;
 
         SplashWindow splash;
         InstallWork work{&splash};
         work.upgrade = true;
+        ASSERT_TRUE(IsUpgradeDue(app.Path(), &work.upgradeFrom)) << c.name;
+        EXPECT_EQ(0x0001000000000000ULL, work.upgradeFrom) << c.name << ": the version it runs over";
         {
             const SeamReplaced<decltype(ShellExecuteForLaunch)> shell(
                 ShellExecuteForLaunch, c.declined ? DeclinedForTheInstaller : realShellExecute);
@@ -231,21 +292,51 @@ TEST_F(InstallWorkerTest, AnUpgradeThatCannotSucceedIsTriedAgainOnlyForANewAppVe
     SplashWindow splash;
     InstallWork work{&splash};
     work.upgrade = true;
-    ASSERT_TRUE(IsUpgradeDue(app.Path()));
+    ASSERT_TRUE(IsUpgradeDue(app.Path(), &work.upgradeFrom));
     EXPECT_EQ(0u, InstallWorker(&work));
     ASSERT_EQ(1u, setup.Runs().size());
-    EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the same pair";
+    // Remembered with the day, which the next start tells in one line instead of the decision's.
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    const std::wstring stored = RememberedUpgradeText(work.upgradeFrom, 0x0002000000000000ULL, now);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_QUERY_VALUE, &key));
+    wchar_t value[64] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, UPGRADE_LEFT_OLDER_VALUE, nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(value), &size));
+    RegCloseKey(key);
+    EXPECT_EQ(stored, value);
+    {
+        DebugOutputCapture debugger;
+        EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the same pair";
+        const std::string day(stored.end() - 10, stored.end());
+        const std::string expected = "start.exe: the upgrade to 2.0.0.0 left version 1.0.0.0 on " + day +
+                                     " (HKCU\\Software\\Vexmor\\Plurivo Tolva\\2.0 UpgradeLeftOlder): it is not tried "
+                                     "again until the drive's AppVersion or the installed version changes: the "
+                                     "installed application is started\n";
+        for (int waited = 0; waited < 2000 && debugger.Lines().empty(); waited += 50) {
+            Sleep(50);
+        }
+        Sleep(100);
+        EXPECT_EQ(std::vector<std::string>{expected}, debugger.Lines()) << "that line alone";
+    }
     config(L"2.1");
     EXPECT_TRUE(IsUpgradeDue(app.Path())) << "a new AppVersion";
-    // Another pair stored by hand: what counts is the pair, not that something is stored.
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
-    const std::wstring other = L"1.0.0.0 1.5.0.0";
-    RegSetValueExW(key, UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
-                   static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    // Pairs stored by hand: what counts is the pair, not that something is stored; the pair alone,
+    // as earlier releases stored it, is read too.
+    const auto storeByHand = [](const std::wstring& pair) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, APP_REGISTRY_KEY, 0, KEY_SET_VALUE, &key));
+        RegSetValueExW(key, UPGRADE_LEFT_OLDER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(pair.c_str()),
+                       static_cast<DWORD>((pair.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    };
     config(L"2.0");
-    EXPECT_TRUE(IsUpgradeDue(app.Path()));
+    storeByHand(L"1.0.0.0 1.5.0.0");
+    EXPECT_TRUE(IsUpgradeDue(app.Path())) << "another pair";
+    storeByHand(L"1.0.0.0 2.0.0.0");
+    EXPECT_FALSE(IsUpgradeDue(app.Path())) << "the pair alone";
     app.WaitForRuns(1);
 }
 

@@ -153,6 +153,8 @@ TEST(RunLines, TheInstallersOutcomeForTheLastLine)
         return r;
     };
     const InstallerRun ran = run(true, L"", 0, true);
+    InstallerRun shellFailed = run(false, L"", ERROR_SUCCESS, true);
+    shellFailed.report.shellResult = ERROR_BAD_FORMAT;
     const struct {
         const char* name;
         InstallerRun run;
@@ -175,6 +177,12 @@ TEST(RunLines, TheInstallersOutcomeForTheLastLine)
          L"the installer did not start: the user declined it administrator rights"},
         {"other_error", run(false, L"", ERROR_ACCESS_DENIED, false), false, false, false,
          L"the installer did not start, error 5"},
+        {"shell_cannot_run_it", shellFailed, false, false, false,
+         L"the installer did not start, error 0, the shell's hInstApp 11"},
+        {"of_another_kind", run(false, L"it is a Windows Installer package, not a Windows program as its name says",
+                                ERROR_BAD_EXE_FORMAT, false),
+         false, false, false,
+         L"the installer was refused: it is a Windows Installer package, not a Windows program as its name says"},
         {"upgraded", ran, true, true, false, L"the installer upgraded the software"},
         {"upgrade_left_it_older", ran, true, true, true, L"the installer ran, the software is still older than AppVersion"},
         {"upgrade_removed_it", ran, true, false, false, L"the installer ran, the software is no longer installed"},

@@ -300,22 +300,28 @@ struct KindCase {
     // The fixture whose content the installer has; null: an empty file.
     const wchar_t* content;
     InstallerKind kind;
+    // What the content is, whatever the name.
+    InstallerKind found;
 };
 
+const InstallerKind PROGRAM = InstallerKind::Program;
+const InstallerKind PACKAGE = InstallerKind::Package;
+const InstallerKind NEITHER = InstallerKind::OtherContent;
+
 const KindCase KIND_CASES[] = {
-    {"Program", L"E:\\setup.exe", L"a.exe", InstallerKind::Program},
-    {"ProgramCapitals", L"E:\\SETUP.EXE", L"a.exe", InstallerKind::Program},
-    {"Package", L"E:\\setup.msi", L"a.msi", InstallerKind::Package},
-    {"ProgramRenamedHta", L"E:\\setup.hta", L"a.exe", InstallerKind::OtherName},
-    {"ProgramRenamedJs", L"E:\\setup.js", L"a.exe", InstallerKind::OtherName},
-    {"ProgramRenamedCmd", L"E:\\setup.cmd", L"a.exe", InstallerKind::OtherName},
-    {"ProgramRenamedExeHta", L"E:\\setup.exe.hta", L"a.exe", InstallerKind::OtherName},
-    {"NoExtensionInAFolderNamedExe", L"E:\\tools.exe\\setup", L"a.exe", InstallerKind::OtherName},
-    {"PackageNamedExe", L"E:\\setup.exe", L"a.msi", InstallerKind::OtherContent},
-    {"ProgramNamedMsi", L"E:\\setup.msi", L"a.exe", InstallerKind::OtherContent},
-    {"TextNamedExe", L"E:\\setup.exe", L"a.pem", InstallerKind::OtherContent},
-    {"TextNamedMsi", L"E:\\setup.msi", L"TolvaDevice.Inf", InstallerKind::OtherContent},
-    {"EmptyNamedExe", L"E:\\setup.exe", nullptr, InstallerKind::OtherContent},
+    {"Program", L"E:\\setup.exe", L"a.exe", InstallerKind::Program, PROGRAM},
+    {"ProgramCapitals", L"E:\\SETUP.EXE", L"a.exe", InstallerKind::Program, PROGRAM},
+    {"Package", L"E:\\setup.msi", L"a.msi", InstallerKind::Package, PACKAGE},
+    {"ProgramRenamedHta", L"E:\\setup.hta", L"a.exe", InstallerKind::OtherName, PROGRAM},
+    {"ProgramRenamedJs", L"E:\\setup.js", L"a.exe", InstallerKind::OtherName, PROGRAM},
+    {"ProgramRenamedCmd", L"E:\\setup.cmd", L"a.exe", InstallerKind::OtherName, PROGRAM},
+    {"ProgramRenamedExeHta", L"E:\\setup.exe.hta", L"a.exe", InstallerKind::OtherName, PROGRAM},
+    {"NoExtensionInAFolderNamedExe", L"E:\\tools.exe\\setup", L"a.exe", InstallerKind::OtherName, PROGRAM},
+    {"PackageNamedExe", L"E:\\setup.exe", L"a.msi", InstallerKind::OtherContent, PACKAGE},
+    {"ProgramNamedMsi", L"E:\\setup.msi", L"a.exe", InstallerKind::OtherContent, PROGRAM},
+    {"TextNamedExe", L"E:\\setup.exe", L"a.pem", InstallerKind::OtherContent, NEITHER},
+    {"TextNamedMsi", L"E:\\setup.msi", L"TolvaDevice.Inf", InstallerKind::OtherContent, NEITHER},
+    {"EmptyNamedExe", L"E:\\setup.exe", nullptr, InstallerKind::OtherContent, NEITHER},
 };
 
 class InstallerKindRule : public ::testing::TestWithParam<KindCase> {};
@@ -323,8 +329,10 @@ class InstallerKindRule : public ::testing::TestWithParam<KindCase> {};
 TEST_P(InstallerKindRule, ByNameAndContent)
 {
     const KindCase& c = GetParam();
-    const std::vector<BYTE> head = c.content != nullptr ? FirstBytes(c.content, 4096) : std::vector<BYTE>();
+    const std::vector<BYTE> head =
+        c.content != nullptr ? FirstBytes(c.content, static_cast<DWORD>(INSTALLER_HEAD_BYTES)) : std::vector<BYTE>();
     EXPECT_EQ(c.kind, JudgeInstallerKind(c.installerName, head.data(), head.size()));
+    EXPECT_EQ(c.found, ContentKind(head.data(), head.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallerKindRule, ::testing::ValuesIn(KIND_CASES),
@@ -444,6 +452,15 @@ TEST(SignatureLines, ConfigurationKindAndNeighbours)
               L"not run\n",
               RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.MSI"));
     EXPECT_EQ(L"", RefusedKindLine(InstallerKind::Package, L"E:\\setup.msi"));
+    // Where the content is the other kind, the line says so.
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.exe is a Windows Installer package, not a Windows program as its "
+              L"name says: it is not run\n",
+              RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.exe", InstallerKind::Package));
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.msi is a Windows program, not a Windows Installer package as its "
+              L"name says: it is not run\n",
+              RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.msi", InstallerKind::Program));
+    EXPECT_EQ(L"start.exe: the installer E:\\setup.hta is named neither .exe nor .msi: it is not run\n",
+              RefusedKindLine(InstallerKind::OtherName, L"E:\\setup.hta", InstallerKind::Program));
     EXPECT_EQ(L"start.exe: E:\\x.dll beside the installer E:\\setup.exe is not signed: the installer is not run\n",
               RefusedNeighbourLine(InstallerSigning::NotSigned, L"E:\\setup.exe", L"E:\\x.dll", TRUST_E_NOSIGNATURE));
     EXPECT_EQ(L"start.exe: E:\\x.dll beside the installer E:\\setup.exe is signed with another key than start.exe: the "
@@ -452,6 +469,25 @@ TEST(SignatureLines, ConfigurationKindAndNeighbours)
     EXPECT_EQ(L"start.exe: E:\\setup.exe.local beside the installer E:\\setup.exe would change the DLLs that it "
               L"loads: the installer is not run\n",
               RedirectingNeighbourLine(L"E:\\setup.exe", L"E:\\setup.exe.local"));
+}
+
+TEST(InstallerKindRule, ARefusalsErrorCodeSaysWhatWasRefused)
+{
+    const struct {
+        InstallerKind kind;
+        const wchar_t* path;
+        DWORD error;
+    } cases[] = {
+        {InstallerKind::OtherName, L"E:\\setup.hta", 577},
+        {InstallerKind::OtherContent, L"E:\\setup.exe", ERROR_BAD_EXE_FORMAT},
+        {InstallerKind::OtherContent, L"E:\\SETUP.MSI", ERROR_INSTALL_PACKAGE_INVALID},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error, KindRefusal(c.kind, c.path)) << testing::PrintToString(std::wstring(c.path));
+    }
+    EXPECT_EQ(L"it is a Windows Installer package, not a Windows program as its name says",
+              RefusalWords(RefusedKindLine(InstallerKind::OtherContent, L"E:\\setup.exe", InstallerKind::Package),
+                           L"E:\\setup.exe"));
 }
 
 TEST(SignatureLines, UnreadableLauncherNamesTheCode)

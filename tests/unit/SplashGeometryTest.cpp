@@ -80,6 +80,32 @@ TEST(LayoutForDpi, ScalesTheDesignRoundedAndCentresItByTodaysRule)
     EXPECT_EQ(6, small.blockWidth);
 }
 
+TEST(RectAtNewScale, TakesWindowsPlaceAndTheLayoutsSize)
+{
+    const struct {
+        const char* name;
+        AreaRect suggested;
+        int dpi;
+        AreaRect expected;
+    } cases[] = {
+        // 683 x 453 at 125 % scaled by 144 / 120: 819.6 x 543.6, which Windows rounds up.
+        {"from_120_to_144_a_pixel_too_large", {100, 50, 100 + 820, 50 + 544}, 144, {100, 50, 100 + 819, 50 + 543}},
+        // 819 x 543 scaled back by 120 / 144: 682.5 x 452.5, rounded down.
+        {"from_144_to_120_a_pixel_too_small", {100, 50, 100 + 682, 50 + 452}, 120, {100, 50, 100 + 683, 50 + 453}},
+        {"as_laid_out", {0, 0, 1092, 724}, 192, {0, 0, 1092, 724}},
+        {"back_at_100_percent", {7, 9, 7 + 547, 9 + 363}, 96, {7, 9, 7 + 546, 9 + 362}},
+        // A monitor left of and above the primary one.
+        {"negative_place", {-1700, -300, -1700 + 820, -300 + 544}, 144, {-1700, -300, -1700 + 819, -300 + 543}},
+    };
+    for (const auto& c : cases) {
+        const AreaRect placed = RectAtNewScale(c.suggested, LayoutForDpi(546, 350, 75, 12, c.dpi));
+        EXPECT_EQ(c.expected.left, placed.left) << c.name;
+        EXPECT_EQ(c.expected.top, placed.top) << c.name;
+        EXPECT_EQ(c.expected.right, placed.right) << c.name;
+        EXPECT_EQ(c.expected.bottom, placed.bottom) << c.name;
+    }
+}
+
 std::vector<int> BlockEdges(int paints, int turningPoint, int dpi = DESIGN_DPI)
 {
     std::vector<int> edges;

@@ -265,6 +265,62 @@ TEST_F(SplashWindowTest, AtANewScaleTakesTheSuggestedRectangleAndDrawsThePicture
     }
 }
 
+// Windows scales the splash's rectangle as a whole at a change of scale, which can be a pixel more
+// or less than its layout; the window keeps the layout, and its whole client area is drawn.
+TEST_F(SplashWindowTest, AtANewScaleEveryPixelOfTheClientAreaIsDrawn)
+{
+    Canvas design(WIDTH, PICTURE_HEIGHT);
+    design.Draw(IDB_BACKGROUND, 0, 0);
+    // A surface starts black, and nothing drawn is black: a black pixel was never drawn.
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            ASSERT_NE(0u, design.At(x, y)) << "the picture itself is black at " << x << "," << y;
+        }
+    }
+    const struct {
+        int dpi;
+        RECT suggested;
+        int width;
+        int height;
+    } cases[] = {
+        {120, {40, 30, 40 + 683, 30 + 453}, 683, 453},
+        // 683 x 453 scaled by 144 / 120 is 819.6 x 543.6: Windows suggests 820 x 544.
+        {144, {40, 30, 40 + 820, 30 + 544}, 819, 543},
+        // And back: 682.5 x 452.5, suggested 682 x 452.
+        {120, {40, 30, 40 + 682, 30 + 452}, 683, 453},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " DPI, suggested " << c.suggested.right - c.suggested.left
+                                        << " x " << c.suggested.bottom - c.suggested.top);
+        RECT suggested = c.suggested;
+        EXPECT_EQ(0, SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(c.dpi, c.dpi),
+                                  reinterpret_cast<LPARAM>(&suggested)));
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(c.suggested.left, rect.left);
+        EXPECT_EQ(c.suggested.top, rect.top);
+        RECT client = {};
+        GetClientRect(window, &client);
+        ASSERT_EQ(c.width, client.right);
+        ASSERT_EQ(c.height, client.bottom);
+
+        Canvas canvas(client.right, client.bottom);
+        splash.PaintSplash(canvas.Dc());
+        int undrawn = 0;
+        POINT last = {-1, -1};
+        for (int y = 0; y < client.bottom; ++y) {
+            for (int x = 0; x < client.right; ++x) {
+                const std::uint32_t pixel = canvas.At(x, y);
+                if (pixel == 0 || pixel == 0x00FF00FF) {
+                    ++undrawn;
+                    last = {x, y};
+                }
+            }
+        }
+        EXPECT_EQ(0, undrawn) << "pixels not drawn, the last at " << last.x << "," << last.y;
+    }
+}
+
 TEST_F(SplashWindowTest, AnswersItsMessages)
 {
     ShowWindow(window, SW_SHOWNOACTIVATE);
