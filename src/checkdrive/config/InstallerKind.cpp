@@ -31,17 +31,6 @@ const wchar_t* const GIVE_THE_INSTALLER =
 
 } // namespace
 
-InstallerKind ContentKind(const BYTE* head, std::size_t size)
-{
-    if (JudgeInstallerKind(L"installer.exe", head, size) == InstallerKind::Program) {
-        return InstallerKind::Program;
-    }
-    if (JudgeInstallerKind(L"installer.msi", head, size) == InstallerKind::Package) {
-        return InstallerKind::Package;
-    }
-    return InstallerKind::OtherContent;
-}
-
 std::vector<Finding> InstallerKindFindings(const std::wstring& cmdName, unsigned line, InstallerKind kind,
                                            InstallerKind content)
 {

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-// What the first bytes of a file are, whatever its name: a Windows program (Program), a Windows
-// Installer package (Package), or neither (OtherContent). Judged by the launcher's own rule.
-InstallerKind ContentKind(const BYTE* head, std::size_t size);
-
 // The error about an installer that the launcher does not start for its kind: kind is the
 // launcher's judgement of CmdName and its content, content what the file holds (ContentKind).
 // It says what the file is and the name to give it. None for a program named .exe or a package
