@@ -6,6 +6,7 @@
 #include "launch/FileSignature.h"
 #include "launch/PathText.h"
 #include "launch/SignatureRule.h"
+#include "launch/WindowsVersion.h"
 
 #include <vector>
 
@@ -53,10 +54,10 @@ bool HasCertificateTable(const BYTE* headers, std::size_t size)
            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
 }
 
-bool InstallerSignatureCheck::IsLauncherSigned()
+LauncherSigning InstallerSignatureCheck::JudgeLauncher()
 {
     if (launcherRead) {
-        return launcherSigned;
+        return launcherSigning;
     }
     launcherRead = true;
     // The launcher's own headers, as Windows loaded them: an unsigned launcher runs its
@@ -65,7 +66,7 @@ bool InstallerSignatureCheck::IsLauncherSigned()
     MEMORY_BASIC_INFORMATION region = {};
     if (image == nullptr || VirtualQuery(image, &region, sizeof(region)) == 0 ||
         !HasCertificateTable(image, region.RegionSize)) {
-        return false;
+        return launcherSigning;
     }
     const std::wstring launcherPath = LauncherPath();
     const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
@@ -74,17 +75,11 @@ bool InstallerSignatureCheck::IsLauncherSigned()
     } else {
         launcher.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
     }
-    switch (JudgeLauncherSigning(launcher)) {
-    case LauncherSigning::Unsigned:
-        break;
-    case LauncherSigning::Unreadable:
+    launcherSigning = JudgeLauncherSigning(launcher, IsWindowsMajorAbove5());
+    if (launcherSigning == LauncherSigning::Unreadable) {
         WriteRunLine(UnreadableLauncherLine(launcher.verdict));
-        break;
-    case LauncherSigning::Signed:
-        launcherSigned = true;
-        break;
     }
-    return launcherSigned;
+    return launcherSigning;
 }
 
 bool InstallerSignatureCheck::Refuse(const std::wstring& line, const std::wstring& installerPath)
@@ -97,7 +92,11 @@ bool InstallerSignatureCheck::Refuse(const std::wstring& line, const std::wstrin
 
 bool InstallerSignatureCheck::AllowsConfiguration(const std::wstring& configPath)
 {
-    if (!IsLauncherSigned()) {
+    const LauncherSigning signing = JudgeLauncher();
+    if (signing == LauncherSigning::Unconfirmed) {
+        return Refuse(UnconfirmedLauncherLine(launcher.verdict), std::wstring());
+    }
+    if (signing != LauncherSigning::Signed) {
         return true;
     }
     configuration = OpenForVerifying(configPath);
@@ -107,14 +106,15 @@ bool InstallerSignatureCheck::AllowsConfiguration(const std::wstring& configPath
     } else {
         facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
     }
-    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
-    return signing == InstallerSigning::SameKey ||
-           Refuse(RefusedConfigurationLine(signing, configPath, facts.verdict), std::wstring());
+    const InstallerSigning configSigning = JudgeInstallerSigning(launcher, facts);
+    return configSigning == InstallerSigning::SameKey ||
+           Refuse(RefusedConfigurationLine(configSigning, configPath, facts.verdict), std::wstring());
 }
 
 bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
 {
-    if (!IsLauncherSigned()) {
+    // An unconfirmed launcher has refused its configuration already.
+    if (JudgeLauncher() != LauncherSigning::Signed) {
         return true;
     }
     installer = OpenForVerifying(path);

@@ -48,12 +48,15 @@ bool IsIntegrityConfirmed(const SignatureFacts& facts)
     return false;
 }
 
-LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher)
+LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher, bool windowsAbove5)
 {
     if (IsIntegrityConfirmed(launcher)) {
         return LauncherSigning::Signed;
     }
-    return IsUnsigned(launcher.verdict) ? LauncherSigning::Unsigned : LauncherSigning::Unreadable;
+    if (IsUnsigned(launcher.verdict)) {
+        return LauncherSigning::Unsigned;
+    }
+    return windowsAbove5 ? LauncherSigning::Unconfirmed : LauncherSigning::Unreadable;
 }
 
 InstallerSigning JudgeInstallerSigning(const SignatureFacts& launcher, const SignatureFacts& installer)
@@ -259,4 +262,9 @@ std::wstring UnreadableLauncherLine(LONG verdict)
 {
     return L"start.exe: its own signature cannot be confirmed on this Windows, error " + HexCode(verdict) +
            L": the installer is run without checking its signature\n";
+}
+
+std::wstring UnconfirmedLauncherLine(LONG verdict)
+{
+    return L"start.exe: the signature of start.exe is not confirmed, error " + HexCode(verdict) + INSTALLER_NOT_RUN;
 }

@@ -58,8 +58,15 @@ class SignedDrive(BedTest):
             (self.drive / "setup.exe").rename(self.drive / "setup.hta")
             self.config("hta")
 
+        def changed_launcher():
+            launcher = self.drive / "start.exe"
+            launcher.write_bytes(launcher.read_bytes().replace(b"DOS mode", b"dos mode", 1))
+
         cases = [
             # name, installer, what else is done to the drive, the installer's path, line, the run's last words
+            ("launcher_changed", "a.exe", changed_launcher, "E:\\setup.exe",
+             "the signature of start.exe is not confirmed, error 0x80096010: the installer is not run",
+             "the signature of start.exe is not confirmed"),
             ("other_key", "b.exe", None, "E:\\setup.exe",
              "the installer E:\\setup.exe is signed with another key than start.exe: it is not run",
              "it is signed with another key than start.exe"),

@@ -6,6 +6,7 @@
 #include "launch/FileSignature.h"
 #include "launch/PathText.h"
 #include "launch/SignatureRule.h"
+#include "launch/WindowsVersion.h"
 
 #include <windows.h>
 
@@ -215,7 +216,7 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
         return;
     }
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
-    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher);
+    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher, IsWindowsMajorAbove5());
     if (!installerPath.empty()) {
         CheckInstallerKind(installerPath, L"the installer " + reading.cmdName,
                            launcherSigning == LauncherSigning::Signed, findings);
@@ -224,15 +225,18 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
     case LauncherSigning::Unsigned:
         return;
     case LauncherSigning::Unreadable:
+    case LauncherSigning::Unconfirmed:
         if (launcher.verdict == TRUST_E_BAD_DIGEST) {
             findings.push_back({Severity::Error, 0,
                                 L"start.exe does not match its signature (error " + HexCode(launcher.verdict) +
                                     L"): the file was changed after it was signed."});
         } else {
-            findings.push_back({Severity::Warning, 0,
+            // Windows XP may fail to read a signature that later Windows reads.
+            findings.push_back({launcherSigning == LauncherSigning::Unconfirmed ? Severity::Error : Severity::Warning, 0,
                                 L"start.exe's signature cannot be confirmed here (error " + HexCode(launcher.verdict) +
-                                    L"): where Windows cannot confirm it, the launcher runs the installer without "
-                                    L"checking its signature."});
+                                    L"): where Windows Vista or later cannot confirm it, the launcher runs no "
+                                    L"installer; where Windows XP cannot, it runs the installer without checking its "
+                                    L"signature."});
         }
         return;
     case LauncherSigning::Signed:
