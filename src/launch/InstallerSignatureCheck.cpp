@@ -4,6 +4,7 @@
 #include "common/RunLine.h"
 #include "common/TextRules.h"
 #include "launch/FileSignature.h"
+#include "launch/InstallerFolder.h"
 #include "launch/PathText.h"
 #include "launch/SignatureRule.h"
 #include "launch/WindowsVersion.h"
@@ -143,37 +144,32 @@ bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
 
 // An installer loads DLLs from its own folder first, wherever the launcher's search points,
 // and a package takes external cabinets and files from there that its signature does not
-// cover: every program there must carry the launcher's key too.
+// cover: every program and Windows Installer file there, by its long or its 8.3 name, must carry
+// the launcher's key too, and nothing there may change what the installer loads.
 bool InstallerSignatureCheck::AllowsFolderOf(const std::wstring& path)
 {
-    const std::wstring folder = FolderOfPath(path);
-    WIN32_FIND_DATAW found = {};
-    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
-    if (!search) {
-        return true;
+    const InstallerFolder folder = WalkInstallerFolder(path);
+    if (folder.listingError != ERROR_SUCCESS) {
+        return Refuse(UnlistedFolderLine(path, folder.listingError), path);
     }
-    do {
-        const std::wstring name = found.cFileName;
-        const std::wstring neighbour = folder + name;
-        if (RedirectsProgram(name, path)) {
-            return Refuse(RedirectingNeighbourLine(path, neighbour), path);
+    for (const FolderEntry& neighbour : folder.neighbours) {
+        const std::wstring name = folder.folder + NeighbourName(neighbour);
+        if (neighbour.kind != NeighbourKind::MustCarryKey) {
+            return Refuse(RedirectingNeighbourLine(path, name), path);
         }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
-            EqualsIgnoringAsciiCase(neighbour, path)) {
-            continue;
-        }
-        UniqueHandle<FileHandleTraits> file = OpenForVerifying(neighbour);
+        const std::wstring neighbourPath = folder.folder + neighbour.name;
+        UniqueHandle<FileHandleTraits> file = OpenForVerifying(neighbourPath);
         SignatureFacts facts;
         if (file) {
-            facts = ReadFileSignature(neighbour, file.get());
+            facts = ReadFileSignature(neighbourPath, file.get());
         } else {
             facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
         }
         const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
         if (signing != InstallerSigning::SameKey) {
-            return Refuse(RefusedNeighbourLine(signing, path, neighbour, facts.verdict), path);
+            return Refuse(RefusedNeighbourLine(signing, path, name, facts.verdict), path);
         }
         neighbours.push_back(std::move(file));
-    } while (FindNextFileW(search.get(), &found));
+    }
     return true;
 }

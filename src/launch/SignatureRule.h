@@ -92,9 +92,14 @@ InstallerKind JudgeInstallerKind(const std::wstring& path, const BYTE* head, std
 // The debugger line of an installer of another kind; empty for Program and Package.
 std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path);
 
-// Whether a file beside the installer is a program that the installer may load or run as its
-// own (a DLL, a control, a driver): it must carry the launcher's key.
-bool IsProgramFileName(const std::wstring& name);
+// Whether a file beside the installer, by this name, is a program that the installer may load
+// or run as its own (a DLL, a control, a driver), or a Windows Installer file that it may open
+// (a package, a patch, a transform): it must carry the launcher's key.
+bool CarriesCode(const std::wstring& name);
+
+// Whether a file of this name is a program's configuration (NAME.config): a .NET program's may
+// send its assemblies elsewhere, and it carries no signature.
+bool IsProgramConfiguration(const std::wstring& name);
 
 // Whether a file or folder named so would change what the program named programName loads:
 // NAME.local (side-by-side redirection) or NAME.manifest (its assemblies).
@@ -105,5 +110,9 @@ bool RedirectsProgram(const std::wstring& name, const std::wstring& programName)
 std::wstring RefusedNeighbourLine(InstallerSigning signing, const std::wstring& installerPath,
                                   const std::wstring& neighbourPath, LONG verdict);
 
-// The debugger line of a NAME.local or NAME.manifest beside the installer.
+// The debugger line of a NAME.local or NAME.manifest beside the installer, or a program's .config.
 std::wstring RedirectingNeighbourLine(const std::wstring& installerPath, const std::wstring& neighbourPath);
+
+// The debugger line of an installer whose folder cannot be listed (error: the listing's system
+// error code), so that what lies beside it cannot be judged.
+std::wstring UnlistedFolderLine(const std::wstring& installerPath, DWORD error);

@@ -388,24 +388,33 @@ struct NeighbourCase {
     const wchar_t* name;
     bool program;
     bool redirects;
+    bool configuration;
 };
 
 // What lies beside E:\setup.exe.
 const NeighbourCase NEIGHBOUR_CASES[] = {
-    {L"x.dll", true, false},          {L"X.DLL", true, false},         {L"control.ocx", true, false},
-    {L"driver.sys", true, false},     {L"panel.cpl", true, false},     {L"old.drv", true, false},
-    {L"other.exe", true, false},      {L"data1.cab", false, false},    {L"readme.txt", false, false},
-    {L"dll", false, false},           {L"x.dll.txt", false, false},    {L"setup.exe.local", false, true},
-    {L"SETUP.EXE.LOCAL", false, true}, {L"setup.exe.manifest", false, true}, {L"start.exe.local", false, false},
-    {L"setup.local", false, false},   {L"other.exe.manifest", false, false},
+    {L"x.dll", true, false, false},           {L"X.DLL", true, false, false},
+    {L"control.ocx", true, false, false},     {L"driver.sys", true, false, false},
+    {L"panel.cpl", true, false, false},       {L"old.drv", true, false, false},
+    {L"other.exe", true, false, false},       {L"data1.cab", false, false, false},
+    {L"readme.txt", false, false, false},     {L"dll", false, false, false},
+    {L"x.dll.txt", false, false, false},      {L"setup.exe.local", false, true, false},
+    {L"SETUP.EXE.LOCAL", false, true, false}, {L"setup.exe.manifest", false, true, false},
+    {L"start.exe.local", false, false, false}, {L"setup.local", false, false, false},
+    {L"other.exe.manifest", false, false, false}, {L"data.msi", true, false, false},
+    {L"UPDATE.MSP", true, false, false},      {L"language.mst", true, false, false},
+    {L"msi", false, false, false},            {L"setup.exe.config", false, false, true},
+    {L"Helper.DLL.Config", false, false, true}, {L"config", false, false, false},
+    {L"setup.config.txt", false, false, false},
 };
 
 TEST(NeighbourRule, ProgramsAndRedirections)
 {
     for (const NeighbourCase& c : NEIGHBOUR_CASES) {
         const std::string name(c.name, c.name + wcslen(c.name));
-        EXPECT_EQ(c.program, IsProgramFileName(c.name)) << name;
+        EXPECT_EQ(c.program, CarriesCode(c.name)) << name;
         EXPECT_EQ(c.redirects, RedirectsProgram(c.name, L"E:\\setup.exe")) << name;
+        EXPECT_EQ(c.configuration, IsProgramConfiguration(c.name)) << name;
     }
 }
 
