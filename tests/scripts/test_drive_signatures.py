@@ -24,6 +24,9 @@ SIGN_CONFIG = (": start.exe is signed and runs no installer with it. Sign it wit
 BESIDE = (" beside the installer: start.exe does not run the installer, which loads or runs what lies in its folder. "
           "Sign it with start.exe's certificate, or put it into the signed package or a subfolder (see "
           "docs/making-a-drive.md, \"Signing\").")
+CONFIGURATION = (" beside the installer: a program's configuration, which can send a .NET program's assemblies "
+                 "elsewhere and carries no signature: a signed start.exe does not run the installer beside it, and "
+                 "package does not pack it. Remove it.")
 
 
 def sign(source, target, signer, digest="sha256"):
@@ -41,6 +44,23 @@ def sign_config(config, signer, digest="sha256"):
                              SIGNED / (signer + ".pem"), "-inkey", SIGNED / key, "-outform", "DER", "-out",
                              f"{config}.sig"], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+def write_short_name(image, old, new):
+    """Gives the FAT directory entry whose 8.3 name is old (11 bytes, as stored) the 8.3 name new,
+    and its long-name entries the checksum of new, so that the long name still belongs to it."""
+    data = bytearray(image.read_bytes())
+    at = next(i for i in range(0, len(data), 32) if data[i:i + 11] == old)
+    data[at:at + 11] = new
+    checksum = 0
+    for byte in new:
+        checksum = (((checksum & 1) << 7) + (checksum >> 1) + byte) & 0xFF
+    entry = at - 32
+    while entry >= 0 and data[entry + 11] == 0x0F:
+        data[entry + 13] = checksum
+        entry -= 32
+    assert entry < at - 32, "the entry has its long name"
+    image.write_bytes(bytes(data))
 
 
 class DriveSignatures(unittest.TestCase):
@@ -141,6 +161,17 @@ class DriveSignatures(unittest.TestCase):
             ("unsigned DLL in a subfolder", lambda d: (d / "bin").mkdir() or shutil.copy(SIGNED / "unsigned.exe",
                                                                                           d / "bin" / "helper.dll"),
              []),
+            ("the installer's configuration", lambda d: (d / "setup.exe.config").write_text("<configuration/>"),
+             ["error: setup.exe.config" + CONFIGURATION]),
+            ("another program's configuration", lambda d: (d / "Helper.dll.CONFIG").write_text("<configuration/>"),
+             ["error: Helper.dll.CONFIG" + CONFIGURATION]),
+            ("unsigned package beside the installer", lambda d: shutil.copy(SIGNED / "unsigned.msi", d / "data.msi"),
+             ["error: data.msi is not signed" + BESIDE]),
+            ("transform of another key beside the installer", lambda d: shutil.copy(SIGNED / "b.msi", d / "fr.mst"),
+             ["error: fr.mst is signed with another key than start.exe" + BESIDE]),
+            ("package and patch of its key beside the installer",
+             lambda d: [shutil.copy(SIGNED / f, d / n) for f, n in (("a.msi", "data.msi"), ("a-renewed.msi", "fix.msp"))],
+             []),
             ("the installer's .local and .manifest",
              lambda d: (d / "setup.exe.local").mkdir() or (d / "SETUP.EXE.MANIFEST").write_text("<assembly/>"),
              ["error: setup.exe.local beside the installer: start.exe does not run the installer, whose DLLs it would "
@@ -160,6 +191,33 @@ class DriveSignatures(unittest.TestCase):
                 expected = findings if configuration_told else [CONFIG_SIGNED] + findings
                 self.assertEqual(sorted(expected), sorted(relevant))
                 self.assertEqual(2 if any(f.startswith("error") for f in findings) else 0, code, "\n".join(got))
+
+    def test_checker_names_a_configuration_beside_the_installer_of_any_drive(self):
+        drive = self.drive(None, "unsigned.exe")
+        (drive / "setup.exe.config").write_text("<configuration/>")
+        shutil.copy(SIGNED / "unsigned.exe", drive / "helper.dll")
+        code, got = self.check(drive)
+        self.assertEqual(["error: setup.exe.config" + CONFIGURATION], [line for line in got if "beside" in line])
+        self.assertEqual(2, code, "\n".join(got))
+
+    def test_checker_judges_an_image_by_its_8_3_names(self):
+        """A FAT entry whose long name is a text's and whose 8.3 name, written by hand, is
+        VERSION.DLL: Windows finds it by either, and the installer's LoadLibrary("version.dll")
+        would load it."""
+        drive = self.drive("a", "a.exe")
+        shutil.copy(SIGNED / "unsigned.exe", drive / "readme-first.txt")
+        image = self.scratch / "drive.img"
+        made = subprocess.run(["python3", ROOT / "scripts" / "drive_image.py", "fat", drive, image, "--size", "4M",
+                               "--label", "CAM", "--epoch", "315532800"], capture_output=True, text=True)
+        self.assertEqual(0, made.returncode, made.stderr)
+        finding = "error: readme-first.txt (its 8.3 name VERSION.DLL) is not signed" + BESIDE
+        code, got = self.check(image)
+        self.assertNotIn(finding, got)
+        self.assertEqual(0, code, "\n".join(got))
+        write_short_name(image, b"README~1TXT", b"VERSION DLL")
+        code, got = self.check(image)
+        self.assertIn(finding, got)
+        self.assertEqual(2, code, "\n".join(got))
 
     def test_checker_names_what_windows_xp_reads_otherwise(self):
         sha1 = " a SHA-1 signature, which Windows XP reads"
