@@ -277,12 +277,13 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(2, code)
         self.assertTrue(any(line.startswith("error: START.EXE.LOCAL lies beside start.exe") for line in found), found)
 
-    def package(self, installer, cmd="setup.exe", install_error=True):
+    def package(self, installer, cmd="setup.exe", install_error=True, signing=("--sign", SIGNED / "a.pfx")):
+        """Packs the fixture installer, or an installer's folder, signed with key A unless told."""
         config = self.scratch / "TolvaDevice.Inf"
         config.write_bytes((CONFIG.format(cmd=cmd) + (INSTALL_ERROR if install_error else "")).encode("utf-16"))
         out = self.scratch / "dist"
         result = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", SIGNED / installer,
-                                 "--sign", SIGNED / "a.pfx", "--out", out], capture_output=True, text=True)
+                                 *signing, "--out", out], capture_output=True, text=True)
         return result, out / "drive"
 
     def verifies_with_key_a(self, path):
@@ -297,6 +298,42 @@ class DriveSignatures(unittest.TestCase):
                 self.assertEqual(0, result.returncode, result.stdout + result.stderr)
                 self.assertTrue(self.verifies_with_key_a(drive / cmd))
                 self.assertTrue(self.verifies_with_key_a(drive / "start.exe"))
+
+    def installer_folder(self, files):
+        """The installer's folder of the maker's: each name beside setup.exe with its fixture's bytes,
+        or its text."""
+        folder = self.scratch / "installer"
+        folder.mkdir()
+        for name, fixture in files.items():
+            if (SIGNED / fixture).is_file():
+                shutil.copy(SIGNED / fixture, folder / name)
+            else:
+                (folder / name).write_text(fixture)
+        return folder
+
+    def test_package_signs_what_lies_beside_the_installer(self):
+        folder = self.installer_folder({"setup.exe": "unsigned.exe", "data.msi": "unsigned.msi", "fix.msp": "unsigned.msi",
+                                        "fr.mst": "unsigned.msi", "helper.dll": "unsigned.exe",
+                                        "renewed.dll": "a-renewed.exe", "readme.txt": "Read me."})
+        result, drive = self.package(folder, "Driver\\setup.exe")
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        for name in ("setup.exe", "data.msi", "fix.msp", "fr.mst", "helper.dll"):
+            self.assertTrue(self.verifies_with_key_a(drive / "Driver" / name), name)
+        self.assertEqual((SIGNED / "a-renewed.exe").read_bytes(), (drive / "Driver" / "renewed.dll").read_bytes(),
+                         "a signature of the same key is kept")
+        self.assertEqual("Read me.", (drive / "Driver" / "readme.txt").read_text())
+        self.assertFalse((drive / "Driver" / "readme.txt.sig").exists())
+
+    def test_package_refuses_a_configuration_beside_the_installer(self):
+        for signing in (["--sign", SIGNED / "a.pfx"], []):
+            with self.subTest("signed" if signing else "unsigned"):
+                shutil.rmtree(self.scratch / "installer", ignore_errors=True)
+                folder = self.installer_folder({"setup.exe": "unsigned.exe", "setup.exe.config": "<configuration/>"})
+                result, drive = self.package(folder, signing=signing)
+                self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+                self.assertIn("error: setup.exe.config" + CONFIGURATION, result.stdout)
+                self.assertIn("package: the drive has errors; nothing was packed.", result.stderr)
+                self.assertFalse(drive.exists())
 
     def test_package_keeps_a_signature_of_the_same_key(self):
         result, drive = self.package("a-renewed.exe")
