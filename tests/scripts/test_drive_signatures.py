@@ -277,13 +277,13 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(2, code)
         self.assertTrue(any(line.startswith("error: START.EXE.LOCAL lies beside start.exe") for line in found), found)
 
-    def package(self, installer, cmd="setup.exe", install_error=True, signing=("--sign", SIGNED / "a.pfx")):
+    def package(self, installer, cmd="setup.exe", install_error=True, signing=("--sign", SIGNED / "a.pfx"), extra=()):
         """Packs the fixture installer, or an installer's folder, signed with key A unless told."""
         config = self.scratch / "TolvaDevice.Inf"
         config.write_bytes((CONFIG.format(cmd=cmd) + (INSTALL_ERROR if install_error else "")).encode("utf-16"))
         out = self.scratch / "dist"
         result = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", SIGNED / installer,
-                                 *signing, "--out", out], capture_output=True, text=True)
+                                 *signing, "--out", out, *extra], capture_output=True, text=True)
         return result, out / "drive"
 
     def verifies_with_key_a(self, path):
@@ -334,6 +334,18 @@ class DriveSignatures(unittest.TestCase):
                 self.assertIn("error: setup.exe.config" + CONFIGURATION, result.stdout)
                 self.assertIn("package: the drive has errors; nothing was packed.", result.stderr)
                 self.assertFalse(drive.exists())
+
+    def test_package_says_that_a_signed_fat_image_protects_only_read_only(self):
+        said = ("package: signed, on a FAT image: unless the camera presents it read-only, whoever can write the drive "
+                "can replace start.exe with an unsigned copy that checks nothing")
+        for name, signing, image, told in (("signed FAT image", ("--sign", SIGNED / "a.pfx"), ("fat", "--size", "4M"), True),
+                                           ("signed ISO image", ("--sign", SIGNED / "a.pfx"), ("iso",), False),
+                                           ("unsigned FAT image", (), ("fat", "--size", "4M"), False)):
+            with self.subTest(name):
+                shutil.rmtree(self.scratch / "dist", ignore_errors=True)
+                result, _ = self.package("unsigned.exe", signing=signing, extra=("--image", *image))
+                self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+                self.assertEqual(told, any(line.startswith(said) for line in result.stdout.splitlines()), result.stdout)
 
     def test_package_keeps_a_signature_of_the_same_key(self):
         result, drive = self.package("a-renewed.exe")
