@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,20 +99,10 @@ void CheckInstallerKind(const std::wstring& installerPath, const std::wstring& n
                             L"a file by its name, and its signature by its content."});
 }
 
-// The 8.3 names of a drive read from an image, by full path with the long names (upper case):
+// The 8.3 names of a drive read from an image, by full path with the long names (lowered):
 // empty for a plain folder, whose entries are listed with this PC's own.
-std::vector<std::pair<std::wstring, std::wstring>> imageShortNames;
+std::map<std::wstring, std::wstring> imageShortNames;
 bool fromImage = false;
-
-std::wstring UpperAscii(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return text;
-}
 
 // The folder as Windows lists it on the drive: on an image, each entry with the image's own
 // 8.3 name.
@@ -122,13 +113,8 @@ FolderListing DriveListing(const std::wstring& folder)
         return listing;
     }
     for (FolderEntry& entry : listing.entries) {
-        const std::wstring path = UpperAscii(folder + entry.name);
-        entry.shortName.clear();
-        for (const auto& named : imageShortNames) {
-            if (named.first == path) {
-                entry.shortName = named.second;
-            }
-        }
+        const auto named = imageShortNames.find(LoweredAscii(folder + entry.name));
+        entry.shortName = named != imageShortNames.end() ? named->second : std::wstring();
     }
     return listing;
 }
@@ -351,7 +337,7 @@ bool UseImageShortNames(const std::wstring& driveFolder, const std::wstring& fil
         const std::wstring line = text.substr(at, end - at);
         const std::size_t tab = line.find(L'\t');
         if (tab != std::wstring::npos) {
-            imageShortNames.emplace_back(UpperAscii(driveFolder + line.substr(0, tab)), line.substr(tab + 1));
+            imageShortNames[LoweredAscii(driveFolder + line.substr(0, tab))] = line.substr(tab + 1);
         }
         at = end + 1;
     }
