@@ -17,7 +17,7 @@ namespace {
 const int EXIT_ERRORS = 2;
 
 const wchar_t* const USAGE =
-    L"usage: checkdrive [--show | --installer-path | --app-name | --vid-pid | --devices] [--short-names FILE] FOLDER\r\n"
+    L"usage: checkdrive [--show | --installer-path | --app-name | --vid-pid | --devices] FOLDER\r\n"
     L"Checks the camera drive in FOLDER: autorun.inf, start.exe, TolvaDevice.Inf and the\r\n"
     L"installer it names.\r\n"
     L"--show            also print the caption and text of the message boxes in each language:\r\n"
@@ -29,8 +29,8 @@ const wchar_t* const USAGE =
     L"--devices         list the disks and CD-ROM drives on this PC as the launcher sees them,\r\n"
     L"                  and whether one is the camera in FOLDER's TolvaDevice.Inf: exit code\r\n"
     L"                  0 when it is, 1 when not.\r\n"
-    L"--short-names FILE  the 8.3 names of a drive read from an image (scripts/check-drive\r\n"
-    L"                  gives them).\r\n"
+    L"--short-names FILE  with any of these: the 8.3 names of a drive read from an image, as\r\n"
+    L"                  scripts/check-drive gives them.\r\n"
     L"Exit code: 0 all well, 1 warnings only, 2 errors.";
 
 } // namespace
