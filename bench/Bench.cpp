@@ -18,6 +18,7 @@
 #include "config/InstalledApp.h"
 #include "launch/FileSignature.h"
 #include "launch/InstallerSignatureCheck.h"
+#include "launch/WindowsVersion.h"
 #include "launch/SignatureRule.h"
 #include "splash/SplashGeometry.h"
 #include "splash/SplashWindow.h"
@@ -844,7 +845,7 @@ double CheckSignaturesOnce(const std::wstring& launcherPath, const std::wstring&
     }
     SetFilePointer(launcherFile.get(), 0, nullptr, FILE_BEGIN);
     const SignatureFacts launcher = ReadFileSignature(launcherPath, launcherFile.get());
-    if (JudgeLauncherSigning(launcher) == LauncherSigning::Signed) {
+    if (JudgeLauncherSigning(launcher, IsWindowsMajorAbove5()) == LauncherSigning::Signed) {
         const UniqueHandle<FileHandleTraits> installerFile = OpenForVerifying(installerPath);
         const SignatureFacts installer = ReadFileSignature(installerPath, installerFile.get());
         if (JudgeInstallerSigning(launcher, installer) != InstallerSigning::SameKey) {

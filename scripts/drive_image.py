@@ -13,9 +13,12 @@ Usage:
   drive_image.py fat DRIVE OUT --size SIZE --label TEXT --epoch SECONDS
       makes the image OUT from the folder DRIVE; exit 1 with the cause when it cannot (a drive
       that does not fit names the smallest --size that it fits into)
-  drive_image.py read IMAGE FOLDER
+  drive_image.py read IMAGE FOLDER [--short-names FILE]
       copies into the empty FOLDER what Windows reads from IMAGE, by the names it shows, and
-      prints which file system it read; the image is only read
+      prints which file system it read; the image is only read. With --short-names, writes
+      into FILE the 8.3 name of each entry of a FAT image whose 8.3 name is not its long name,
+      by which Windows finds it too (UTF-16LE with a byte order mark, a line PATH<tab>SHORT,
+      PATH below the drive with backslashes): the checker judges the files by both
   drive_image.py causes FOLDER REPORT
       prints the error findings for the files that the launcher and Windows look for and
       that a folder read from an image holds only under a short (8.3) name
@@ -266,6 +269,30 @@ def read_image(image, folder):
     return f"{fat[1] if fat else 'FAT'}: the names Windows reads, long names where it has them"
 
 
+def fat_short_names(image):
+    """(path below the drive, 8.3 name) of each entry of the FAT image whose 8.3 name is not its
+    long name, as its directory holds them (mtools shows them)."""
+    env = {"MTOOLS_SKIP_CHECK": "1", "LC_ALL": "C.UTF-8"}
+    paths = [line.rstrip("/") for line in run("mdir", "-b", "-/", "-a", "-i", str(image), "::/", env=env).splitlines()
+             if line.startswith("::/")]
+    if not paths:
+        return []
+    shorts = run("mshortname", "-i", str(image), *paths, env=env).splitlines()
+    if len(shorts) != len(paths):
+        raise Refused(f"mshortname gave {len(shorts)} 8.3 names for the image's {len(paths)} entries")
+    found = []
+    for path, short in zip(paths, shorts):
+        long_name, short_name = path.rsplit("/", 1)[-1], short.rsplit("/", 1)[-1]
+        if short_name.lower() != long_name.lower():
+            found.append((path[3:].replace("/", "\\"), short_name))
+    return found
+
+
+def write_short_names(names, target):
+    text = "".join(f"{path}\t{short}\n" for path, short in names)
+    Path(target).write_bytes(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
 def short_form(name):
     """The letters and digits of a name's stem and extension, upper case: what an 8.3 name
     keeps of them."""
@@ -339,6 +366,7 @@ def main():
     read = commands.add_parser("read")
     read.add_argument("image", type=Path)
     read.add_argument("folder", type=Path)
+    read.add_argument("--short-names", type=Path)
     cause = commands.add_parser("causes")
     cause.add_argument("folder", type=Path)
     cause.add_argument("report", type=Path)
@@ -358,6 +386,9 @@ def main():
             make_fat(args.drive, args.out, args.size, args.label, args.epoch)
         elif args.command == "read":
             print(read_image(args.image, args.folder))
+            if args.short_names:
+                write_short_names(fat_short_names(args.image) if kind_of(args.image) == "fat" else [],
+                                  args.short_names)
         else:
             for what, short, who, name in causes(args.folder, args.report.read_text(encoding="utf-8", errors="replace")):
                 print(f"error: {what} is {short} on this image: {who} {name}.")

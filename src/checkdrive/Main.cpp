@@ -4,6 +4,8 @@
 #include "checkdrive/devices/DeviceListing.h"
 #include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/Finding.h"
+#include "checkdrive/signature/SignatureCheck.h"
+#include "launch/PathText.h"
 
 #include <windows.h>
 
@@ -27,6 +29,8 @@ const wchar_t* const USAGE =
     L"--devices         list the disks and CD-ROM drives on this PC as the launcher sees them,\r\n"
     L"                  and whether one is the camera in FOLDER's TolvaDevice.Inf: exit code\r\n"
     L"                  0 when it is, 1 when not.\r\n"
+    L"--short-names FILE  with any of these: the 8.3 names of a drive read from an image, as\r\n"
+    L"                  scripts/check-drive gives them.\r\n"
     L"Exit code: 0 all well, 1 warnings only, 2 errors.";
 
 } // namespace
@@ -43,10 +47,13 @@ int wmain(int argc, wchar_t** argv)
     bool vidPid = false;
     bool devices = false;
     std::wstring folder;
+    std::wstring shortNames;
     int folders = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
-        if (argument == L"--show") {
+        if (argument == L"--short-names" && i + 1 < argc) {
+            shortNames = argv[++i];
+        } else if (argument == L"--show") {
             show = true;
         } else if (argument == L"--installer-path") {
             installerPath = true;
@@ -89,6 +96,10 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
 
+    if (!shortNames.empty() && !UseImageShortNames(JoinFolderAndName(folder, std::wstring()), shortNames)) {
+        output.WriteLine(L"error: the check failed: the image's 8.3 names cannot be read from " + shortNames);
+        return EXIT_ERRORS;
+    }
     try {
         const DriveReport report = CheckDrive(folder);
         output.WriteLine(L"Checking the camera drive " + folder);

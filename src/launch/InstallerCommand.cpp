@@ -129,13 +129,15 @@ InstallerRun InstallerCommand::Run()
     launcher.SetHidden(true);
     launcher.SetWait(true);
     launcher.SetJob(&job);
-    // Before Vista the installer is created directly, so that it runs in its own folder.
     return LaunchInstaller(launcher, IsWindowsMajorAbove5());
 }
 
 InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
 {
     InstallerRun run;
+    // The installer works in its own folder on both ways, as one opened from Explorer does:
+    // the working folder is on its DLL search path, and the launcher's may be the drive's root.
+    launcher.RunShellInOwnFolder();
     if (!throughShell) {
         WriteRunLine(InstallerWayLine(false, 0));
         run.started = launcher.LaunchWithCreateProcess();
@@ -147,7 +149,6 @@ InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell)
         if (run.started || (error != ERROR_ELEVATION_REQUIRED && error != ERROR_BAD_EXE_FORMAT)) {
             return run;
         }
-        launcher.RunShellInOwnFolder();
         WriteRunLine(InstallerWayLine(true, error));
     } else {
         WriteRunLine(InstallerWayLine(true, 0));

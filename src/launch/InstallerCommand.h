@@ -12,10 +12,10 @@ public:
     InstallerRun Run();
 };
 
-// Starts the installer as the launcher is set up: through the shell, or else by process
-// creation, which falls back to the shell, in the installer's own folder, when Windows says
-// the installer needs rights that only the shell can ask for, or is no program at all (a
-// Windows Installer package, which the shell opens with its program).
+// Starts the installer in its own folder as the launcher is set up: through the shell, or else
+// by process creation, which falls back to the shell when Windows says the installer needs
+// rights that only the shell can ask for, or is no program at all (a Windows Installer package,
+// which the shell opens with its program).
 InstallerRun LaunchInstaller(ProcessLauncher& launcher, bool throughShell);
 
 // The installed application as the registry stores it now, its file's directory entry and the

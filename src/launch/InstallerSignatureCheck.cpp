@@ -4,8 +4,10 @@
 #include "common/RunLine.h"
 #include "common/TextRules.h"
 #include "launch/FileSignature.h"
+#include "launch/InstallerFolder.h"
 #include "launch/PathText.h"
 #include "launch/SignatureRule.h"
+#include "launch/WindowsVersion.h"
 
 #include <vector>
 
@@ -53,10 +55,10 @@ bool HasCertificateTable(const BYTE* headers, std::size_t size)
            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
 }
 
-bool InstallerSignatureCheck::IsLauncherSigned()
+LauncherSigning InstallerSignatureCheck::JudgeLauncher()
 {
     if (launcherRead) {
-        return launcherSigned;
+        return launcherSigning;
     }
     launcherRead = true;
     // The launcher's own headers, as Windows loaded them: an unsigned launcher runs its
@@ -65,7 +67,7 @@ bool InstallerSignatureCheck::IsLauncherSigned()
     MEMORY_BASIC_INFORMATION region = {};
     if (image == nullptr || VirtualQuery(image, &region, sizeof(region)) == 0 ||
         !HasCertificateTable(image, region.RegionSize)) {
-        return false;
+        return launcherSigning;
     }
     const std::wstring launcherPath = LauncherPath();
     const UniqueHandle<FileHandleTraits> launcherFile = OpenForVerifying(launcherPath);
@@ -74,17 +76,11 @@ bool InstallerSignatureCheck::IsLauncherSigned()
     } else {
         launcher.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
     }
-    switch (JudgeLauncherSigning(launcher)) {
-    case LauncherSigning::Unsigned:
-        break;
-    case LauncherSigning::Unreadable:
+    launcherSigning = JudgeLauncherSigning(launcher, IsWindowsMajorAbove5());
+    if (launcherSigning == LauncherSigning::Unreadable) {
         WriteRunLine(UnreadableLauncherLine(launcher.verdict));
-        break;
-    case LauncherSigning::Signed:
-        launcherSigned = true;
-        break;
     }
-    return launcherSigned;
+    return launcherSigning;
 }
 
 bool InstallerSignatureCheck::Refuse(const std::wstring& line, const std::wstring& installerPath)
@@ -97,7 +93,11 @@ bool InstallerSignatureCheck::Refuse(const std::wstring& line, const std::wstrin
 
 bool InstallerSignatureCheck::AllowsConfiguration(const std::wstring& configPath)
 {
-    if (!IsLauncherSigned()) {
+    const LauncherSigning signing = JudgeLauncher();
+    if (signing == LauncherSigning::Unconfirmed) {
+        return Refuse(UnconfirmedLauncherLine(launcher.verdict), std::wstring());
+    }
+    if (signing != LauncherSigning::Signed) {
         return true;
     }
     configuration = OpenForVerifying(configPath);
@@ -107,14 +107,15 @@ bool InstallerSignatureCheck::AllowsConfiguration(const std::wstring& configPath
     } else {
         facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
     }
-    const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
-    return signing == InstallerSigning::SameKey ||
-           Refuse(RefusedConfigurationLine(signing, configPath, facts.verdict), std::wstring());
+    const InstallerSigning configSigning = JudgeInstallerSigning(launcher, facts);
+    return configSigning == InstallerSigning::SameKey ||
+           Refuse(RefusedConfigurationLine(configSigning, configPath, facts.verdict), std::wstring());
 }
 
 bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
 {
-    if (!IsLauncherSigned()) {
+    // An unconfirmed launcher has refused its configuration already.
+    if (JudgeLauncher() != LauncherSigning::Signed) {
         return true;
     }
     installer = OpenForVerifying(path);
@@ -133,37 +134,32 @@ bool InstallerSignatureCheck::AllowsInstaller(const std::wstring& path)
 
 // An installer loads DLLs from its own folder first, wherever the launcher's search points,
 // and a package takes external cabinets and files from there that its signature does not
-// cover: every program there must carry the launcher's key too.
+// cover: every program and Windows Installer file there, by its long or its 8.3 name, must carry
+// the launcher's key too, and nothing there may change what the installer loads.
 bool InstallerSignatureCheck::AllowsFolderOf(const std::wstring& path)
 {
-    const std::wstring folder = FolderOfPath(path);
-    WIN32_FIND_DATAW found = {};
-    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
-    if (!search) {
-        return true;
+    const InstallerFolder folder = WalkInstallerFolder(path);
+    if (folder.listingError != ERROR_SUCCESS) {
+        return Refuse(UnlistedFolderLine(path, folder.listingError), path);
     }
-    do {
-        const std::wstring name = found.cFileName;
-        const std::wstring neighbour = folder + name;
-        if (RedirectsProgram(name, path)) {
-            return Refuse(RedirectingNeighbourLine(path, neighbour), path);
+    for (const FolderEntry& neighbour : folder.neighbours) {
+        const std::wstring name = folder.folder + NeighbourName(neighbour);
+        if (neighbour.kind != NeighbourKind::MustCarryKey) {
+            return Refuse(RedirectingNeighbourLine(path, name), path);
         }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
-            EqualsIgnoringAsciiCase(neighbour, path)) {
-            continue;
-        }
-        UniqueHandle<FileHandleTraits> file = OpenForVerifying(neighbour);
+        const std::wstring neighbourPath = folder.folder + neighbour.name;
+        UniqueHandle<FileHandleTraits> file = OpenForVerifying(neighbourPath);
         SignatureFacts facts;
         if (file) {
-            facts = ReadFileSignature(neighbour, file.get());
+            facts = ReadFileSignature(neighbourPath, file.get());
         } else {
             facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
         }
         const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
         if (signing != InstallerSigning::SameKey) {
-            return Refuse(RefusedNeighbourLine(signing, path, neighbour, facts.verdict), path);
+            return Refuse(RefusedNeighbourLine(signing, path, name, facts.verdict), path);
         }
         neighbours.push_back(std::move(file));
-    } while (FindNextFileW(search.get(), &found));
+    }
     return true;
 }

@@ -14,11 +14,12 @@
 // its caller judges by its kind first: a program named .exe or a package named .msi, see
 // InstallerKind), and the programs beside the installer,
 // beside which no .local or .manifest of the installer's may lie. An unsigned launcher follows
-// any. Each verified file is opened before it is verified and stays open, unwritable by others,
+// any; a signed one whose signature Windows Vista or later does not confirm follows none. Each verified file is opened before it is verified and stays open, unwritable by others,
 // as long as the check lives: the caller keeps it until the installer has started.
 class InstallerSignatureCheck {
 public:
-    // Whether the configuration at configPath may name an installer. Asked first.
+    // Whether the configuration at configPath may name an installer. Asked first: a launcher
+    // whose own signature this Windows does not confirm refuses here.
     bool AllowsConfiguration(const std::wstring& configPath);
 
     // Whether the installer may run. A refusal, and a launcher signature that this Windows
@@ -31,15 +32,17 @@ public:
     const std::wstring& GetRefusalWords() const { return refusalWords; }
 
     // Whether the launcher's own signature is confirmed; read once.
-    bool IsLauncherSigned();
+    bool IsLauncherSigned() { return JudgeLauncher() == LauncherSigning::Signed; }
 
 private:
+    // How the launcher's own signature is judged on this Windows; read once.
+    LauncherSigning JudgeLauncher();
     bool AllowsFolderOf(const std::wstring& installerPath);
     // Writes the line, and keeps its words for the run's last line.
     bool Refuse(const std::wstring& line, const std::wstring& installerPath);
 
     bool launcherRead = false;
-    bool launcherSigned = false;
+    LauncherSigning launcherSigning = LauncherSigning::Unsigned;
     SignatureFacts launcher;
     UniqueHandle<FileHandleTraits> configuration;
     UniqueHandle<FileHandleTraits> installer;

@@ -53,12 +53,15 @@ bool IsIntegrityConfirmed(const SignatureFacts& facts)
     return false;
 }
 
-LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher)
+LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher, bool windowsAbove5)
 {
     if (IsIntegrityConfirmed(launcher)) {
         return LauncherSigning::Signed;
     }
-    return IsUnsigned(launcher.verdict) ? LauncherSigning::Unsigned : LauncherSigning::Unreadable;
+    if (IsUnsigned(launcher.verdict)) {
+        return LauncherSigning::Unsigned;
+    }
+    return windowsAbove5 ? LauncherSigning::Unconfirmed : LauncherSigning::Unreadable;
 }
 
 InstallerSigning JudgeInstallerSigning(const SignatureFacts& launcher, const SignatureFacts& installer)
@@ -160,8 +163,10 @@ bool IsCompoundFile(const BYTE* head, std::size_t size)
     return true;
 }
 
-// What Windows loads or runs as code, by the name's extension.
-const wchar_t* const PROGRAM_EXTENSIONS[] = {L".dll", L".exe", L".ocx", L".sys", L".cpl", L".drv"};
+// What Windows loads or runs as code, and what Windows Installer opens as a package, a patch or
+// a transform, by the name's extension.
+const wchar_t* const CODE_EXTENSIONS[] = {L".dll", L".exe", L".ocx", L".sys", L".cpl",
+                                          L".drv", L".msi", L".msp", L".mst"};
 
 } // namespace
 
@@ -231,15 +236,20 @@ DWORD KindRefusal(InstallerKind kind, const std::wstring& path)
     return Extension(path) == L".msi" ? ERROR_INSTALL_PACKAGE_INVALID : ERROR_BAD_EXE_FORMAT;
 }
 
-bool IsProgramFileName(const std::wstring& name)
+bool CarriesCode(const std::wstring& name)
 {
     const std::wstring extension = Extension(name);
-    for (const wchar_t* program : PROGRAM_EXTENSIONS) {
-        if (extension == program) {
+    for (const wchar_t* code : CODE_EXTENSIONS) {
+        if (extension == code) {
             return true;
         }
     }
     return false;
+}
+
+bool IsProgramConfiguration(const std::wstring& name)
+{
+    return Extension(name) == L".config";
 }
 
 bool RedirectsProgram(const std::wstring& name, const std::wstring& programName)
@@ -262,6 +272,12 @@ std::wstring RedirectingNeighbourLine(const std::wstring& installerPath, const s
 {
     return L"start.exe: " + neighbourPath + L" beside the installer " + installerPath +
            L" would change the DLLs that it loads" + INSTALLER_NOT_RUN;
+}
+
+std::wstring UnlistedFolderLine(const std::wstring& installerPath, DWORD error)
+{
+    return L"start.exe: the installer " + installerPath + L" lies in a folder that cannot be listed, error " +
+           HexCode(static_cast<LONG>(HRESULT_FROM_WIN32(error))) + NOT_RUN;
 }
 
 std::wstring RefusalWords(const std::wstring& line, const std::wstring& installerPath)
@@ -290,4 +306,9 @@ std::wstring UnreadableLauncherLine(LONG verdict)
 {
     return L"start.exe: its own signature cannot be confirmed on this Windows, error " + HexCode(verdict) +
            L": the installer is run without checking its signature\n";
+}
+
+std::wstring UnconfirmedLauncherLine(LONG verdict)
+{
+    return L"start.exe: the signature of start.exe is not confirmed, error " + HexCode(verdict) + INSTALLER_NOT_RUN;
 }

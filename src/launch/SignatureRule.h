@@ -24,14 +24,20 @@ bool IsIntegrityConfirmed(const SignatureFacts& facts);
 enum class LauncherSigning {
     // No signature: the launcher runs its installer as it is.
     Unsigned,
-    // Signed, but this Windows cannot confirm it (Windows XP without SHA-2 reading a SHA-256
-    // signature): counted as unsigned, so that the owner of an old PC is not locked out.
+    // Signed, but Windows XP cannot confirm it (without its SHA-2 update it cannot read a
+    // SHA-256 signature, and which code it then gives cannot be told): counted as unsigned, so
+    // that the owner of an old PC is not locked out.
     Unreadable,
+    // Signed, but Windows Vista or later does not confirm it (changed since signing, a
+    // certificate explicitly distrusted, a file that could not be read): nothing that the
+    // signature would vouch for is run.
+    Unconfirmed,
     // Its digest confirmed: the installer must be signed with the same key.
     Signed,
 };
 
-LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher);
+// windowsAbove5: the Windows major version is above 5 (Vista and later).
+LauncherSigning JudgeLauncherSigning(const SignatureFacts& launcher, bool windowsAbove5);
 
 // How a file that a signed launcher follows is signed: the installer, the programs beside it, and
 // the configuration (its detached signature).
@@ -59,6 +65,9 @@ std::wstring RefusalWords(const std::wstring& line, const std::wstring& installe
 
 // The debugger line of a launcher whose own signature this Windows cannot read.
 std::wstring UnreadableLauncherLine(LONG verdict);
+
+// The debugger line of a launcher whose own signature this Windows does not confirm.
+std::wstring UnconfirmedLauncherLine(LONG verdict);
 
 // The debugger line that says why the configuration at path stops the installer; empty for
 // SameKey. Its signature lies beside it, named as it with ".sig".
@@ -100,9 +109,14 @@ std::wstring RefusedKindLine(InstallerKind kind, const std::wstring& path,
 // as an invalid package (1620), a program that is none as an invalid program (193).
 DWORD KindRefusal(InstallerKind kind, const std::wstring& path);
 
-// Whether a file beside the installer is a program that the installer may load or run as its
-// own (a DLL, a control, a driver): it must carry the launcher's key.
-bool IsProgramFileName(const std::wstring& name);
+// Whether a file beside the installer, by this name, is a program that the installer may load
+// or run as its own (a DLL, a control, a driver), or a Windows Installer file that it may open
+// (a package, a patch, a transform): it must carry the launcher's key.
+bool CarriesCode(const std::wstring& name);
+
+// Whether a file of this name is a program's configuration (NAME.config): a .NET program's may
+// send its assemblies elsewhere, and it carries no signature.
+bool IsProgramConfiguration(const std::wstring& name);
 
 // Whether a file or folder named so would change what the program named programName loads:
 // NAME.local (side-by-side redirection) or NAME.manifest (its assemblies).
@@ -113,5 +127,9 @@ bool RedirectsProgram(const std::wstring& name, const std::wstring& programName)
 std::wstring RefusedNeighbourLine(InstallerSigning signing, const std::wstring& installerPath,
                                   const std::wstring& neighbourPath, LONG verdict);
 
-// The debugger line of a NAME.local or NAME.manifest beside the installer.
+// The debugger line of a NAME.local or NAME.manifest beside the installer, or a program's .config.
 std::wstring RedirectingNeighbourLine(const std::wstring& installerPath, const std::wstring& neighbourPath);
+
+// The debugger line of an installer whose folder cannot be listed (error: the listing's system
+// error code), so that what lies beside it cannot be judged.
+std::wstring UnlistedFolderLine(const std::wstring& installerPath, DWORD error);

@@ -59,6 +59,21 @@ class Commands(BedTest):
                 self.assertEqual(0x105, int(setup[0]["flags"]))
                 self.assert_runs("C:\\App\\app.exe", 1)
 
+    def test_through_the_shell_the_installer_works_in_its_own_folder_too(self):
+        # The launcher itself works where the bed started it, neither E:\ nor E:\Driver.
+        for cmd_name, folder in [("setup.exe", "E:\\"), ("Driver\\setup.exe", "E:\\Driver")]:
+            with self.subTest(cmd_name):
+                self.setUp()
+                self.config(cmd_name)
+                self.bed.standin("E:\\" + cmd_name, store="C:\\App\\app.exe")
+                self.bed.standin("C:\\App\\app.exe")
+                self.run_launcher()
+                setup = self.bed.runs("E:\\" + cmd_name)
+                self.assertEqual(1, len(setup))
+                self.assertEqual(folder, setup[0]["cwd"])
+                app = self.assert_runs("C:\\App\\app.exe", 1)
+                self.assertNotEqual(folder, app[0]["cwd"], "the application's start is left as it was")
+
     def test_application_gets_the_launchers_drive_and_is_not_waited_for(self):
         self.config()
         self.bed.set_app_path("C:\\App\\app.exe")

@@ -1,6 +1,7 @@
-"""A tampered drive does not run: a signed start.exe runs only an installer signed with its own
-key, named as its content is, beside programs of its key only, from a configuration signed with
-its key, and no start.exe runs with a .local folder beside it. The signed files are made at build
+"""A tampered drive does not run: a signed start.exe whose own signature holds runs only an
+installer signed with its own key, named as its content is, beside programs and Windows Installer
+files of its key only and no program's configuration, from a configuration signed with its key,
+and no start.exe runs with a .local folder beside it. The signed files are made at build
 time with throwaway keys (tests/scripts/make-signature-fixtures)."""
 import re
 import shutil
@@ -37,11 +38,14 @@ class SignedDrive(BedTest):
         shutil.copy(SIGNED / fixture, target)
 
     def test_its_own_installer_installs(self):
-        for fixture in ("a.exe", "a-renewed.exe"):
-            with self.subTest(fixture):
+        # The installer's fixture, and a Windows Installer package of its key beside it.
+        for fixture, package in (("a.exe", None), ("a-renewed.exe", None), ("a.exe", "a.msi")):
+            with self.subTest(fixture, package=package):
                 self.setUp()
                 self.config()
                 self.installer(fixture, store=APP)
+                if package:
+                    shutil.copy(SIGNED / package, self.drive / "data.msi")
                 self.bed.standin(APP)
                 self.assertEqual(0, self.finish(self.bed.launch()))
                 self.assertEqual(1, len(self.bed.runs("E:\\setup.exe")))
@@ -58,8 +62,15 @@ class SignedDrive(BedTest):
             (self.drive / "setup.exe").rename(self.drive / "setup.hta")
             self.config("hta")
 
+        def changed_launcher():
+            launcher = self.drive / "start.exe"
+            launcher.write_bytes(launcher.read_bytes().replace(b"DOS mode", b"dos mode", 1))
+
         cases = [
             # name, installer, what else is done to the drive, the installer's path, line, the run's last words
+            ("launcher_changed", "a.exe", changed_launcher, "E:\\setup.exe",
+             "the signature of start.exe is not confirmed, error 0x80096010: the installer is not run",
+             "the signature of start.exe is not confirmed"),
             ("other_key", "b.exe", None, "E:\\setup.exe",
              "the installer E:\\setup.exe is signed with another key than start.exe: it is not run",
              "it is signed with another key than start.exe"),
@@ -77,6 +88,12 @@ class SignedDrive(BedTest):
             ("unsigned_dll_beside", "a.exe", lambda: shutil.copy(SIGNED / "unsigned.exe", self.drive / "helper.dll"),
              "E:\\setup.exe", "E:\\helper.dll beside the installer E:\\setup.exe is not signed: the installer is not run",
              "E:\\helper.dll beside it is not signed"),
+            ("configuration_beside", "a.exe", lambda: (self.drive / "setup.exe.config").write_text("<configuration/>"),
+             "E:\\setup.exe", "E:\\setup.exe.config beside the installer E:\\setup.exe would change the DLLs that it "
+             "loads: the installer is not run", "E:\\setup.exe.config beside it would change the DLLs that it loads"),
+            ("unsigned_package_beside", "a.exe", lambda: shutil.copy(SIGNED / "unsigned.msi", self.drive / "data.msi"),
+             "E:\\setup.exe", "E:\\data.msi beside the installer E:\\setup.exe is not signed: the installer is not run",
+             "E:\\data.msi beside it is not signed"),
             ("local_beside", "a.exe", lambda: (self.drive / "setup.exe.local").mkdir(), "E:\\setup.exe",
              "E:\\setup.exe.local beside the installer E:\\setup.exe would change the DLLs that it loads: "
              "the installer is not run", "E:\\setup.exe.local beside it would change the DLLs that it loads"),

@@ -110,6 +110,20 @@ class Images(unittest.TestCase):
             subprocess.run(["mcopy", "-s", "-i", image, "::/*", out], check=True, env=env)
             self.assertTrue(tree(dist / "drive") == tree(Path(out)), "the image's content is not the drive's")
 
+    def test_fat_read_gives_the_8_3_names_that_are_not_the_long_names(self):
+        image = self.made["img", 0][1] / "tolva-camera-drive.img"
+        with tempfile.TemporaryDirectory() as out:
+            names = Path(out) / "short-names"
+            subprocess.run(["python3", ROOT / "scripts" / "drive_image.py", "read", image, Path(out) / "drive",
+                            "--short-names", names], capture_output=True, check=True)
+            data = names.read_bytes()
+            subprocess.run(["chmod", "-R", "u+w", out], check=True)
+        self.assertEqual(b"\xff\xfe", data[:2])
+        lines = dict(line.split("\t") for line in data[2:].decode("utf-16-le").splitlines())
+        # Camera, start.exe and autorun.inf are 8.3 names themselves: no line.
+        self.assertEqual({"Camera\\TolvaDevice.Inf": "TOLVAD~1.INF", "Camera\\Driver Setup": "DRIVER~1",
+                          "Camera\\Driver Setup\\Tolva-Setup.exe": "TOLVA-~1.EXE"}, lines)
+
     def test_the_checker_reads_both_images_and_leaves_them_unchanged(self):
         for kind, file_system in [("iso", "ISO 9660 with Joliet"), ("img", "FAT12: the names Windows reads, long names")]:
             with self.subTest(kind):

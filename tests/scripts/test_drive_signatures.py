@@ -24,6 +24,9 @@ SIGN_CONFIG = (": start.exe is signed and runs no installer with it. Sign it wit
 BESIDE = (" beside the installer: start.exe does not run the installer, which loads or runs what lies in its folder. "
           "Sign it with start.exe's certificate, or put it into the signed package or a subfolder (see "
           "docs/making-a-drive.md, \"Signing\").")
+CONFIGURATION = (" beside the installer: a program's configuration, which can send a .NET program's assemblies "
+                 "elsewhere and carries no signature: a signed start.exe does not run the installer beside it, and "
+                 "package does not pack it. Remove it.")
 
 
 def sign(source, target, signer, digest="sha256"):
@@ -41,6 +44,23 @@ def sign_config(config, signer, digest="sha256"):
                              SIGNED / (signer + ".pem"), "-inkey", SIGNED / key, "-outform", "DER", "-out",
                              f"{config}.sig"], capture_output=True, text=True)
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+def write_short_name(image, old, new):
+    """Gives the FAT directory entry whose 8.3 name is old (11 bytes, as stored) the 8.3 name new,
+    and its long-name entries the checksum of new, so that the long name still belongs to it."""
+    data = bytearray(image.read_bytes())
+    at = next(i for i in range(0, len(data), 32) if data[i:i + 11] == old)
+    data[at:at + 11] = new
+    checksum = 0
+    for byte in new:
+        checksum = (((checksum & 1) << 7) + (checksum >> 1) + byte) & 0xFF
+    entry = at - 32
+    while entry >= 0 and data[entry + 11] == 0x0F:
+        data[entry + 13] = checksum
+        entry -= 32
+    assert entry < at - 32, "the entry has its long name"
+    image.write_bytes(bytes(data))
 
 
 class DriveSignatures(unittest.TestCase):
@@ -146,6 +166,17 @@ class DriveSignatures(unittest.TestCase):
             ("unsigned DLL in a subfolder", lambda d: (d / "bin").mkdir() or shutil.copy(SIGNED / "unsigned.exe",
                                                                                           d / "bin" / "helper.dll"),
              []),
+            ("the installer's configuration", lambda d: (d / "setup.exe.config").write_text("<configuration/>"),
+             ["error: setup.exe.config" + CONFIGURATION]),
+            ("another program's configuration", lambda d: (d / "Helper.dll.CONFIG").write_text("<configuration/>"),
+             ["error: Helper.dll.CONFIG" + CONFIGURATION]),
+            ("unsigned package beside the installer", lambda d: shutil.copy(SIGNED / "unsigned.msi", d / "data.msi"),
+             ["error: data.msi is not signed" + BESIDE]),
+            ("transform of another key beside the installer", lambda d: shutil.copy(SIGNED / "b.msi", d / "fr.mst"),
+             ["error: fr.mst is signed with another key than start.exe" + BESIDE]),
+            ("package and patch of its key beside the installer",
+             lambda d: [shutil.copy(SIGNED / f, d / n) for f, n in (("a.msi", "data.msi"), ("a-renewed.msi", "fix.msp"))],
+             []),
             ("the installer's .local and .manifest",
              lambda d: (d / "setup.exe.local").mkdir() or (d / "SETUP.EXE.MANIFEST").write_text("<assembly/>"),
              ["error: setup.exe.local beside the installer: start.exe does not run the installer, whose DLLs it would "
@@ -165,6 +196,33 @@ class DriveSignatures(unittest.TestCase):
                 expected = findings if configuration_told else [CONFIG_SIGNED] + findings
                 self.assertEqual(sorted(expected), sorted(relevant))
                 self.assertEqual(2 if any(f.startswith("error") for f in findings) else 0, code, "\n".join(got))
+
+    def test_checker_names_a_configuration_beside_the_installer_of_any_drive(self):
+        drive = self.drive(None, "unsigned.exe")
+        (drive / "setup.exe.config").write_text("<configuration/>")
+        shutil.copy(SIGNED / "unsigned.exe", drive / "helper.dll")
+        code, got = self.check(drive)
+        self.assertEqual(["error: setup.exe.config" + CONFIGURATION], [line for line in got if "beside" in line])
+        self.assertEqual(2, code, "\n".join(got))
+
+    def test_checker_judges_an_image_by_its_8_3_names(self):
+        """A FAT entry whose long name is a text's and whose 8.3 name, written by hand, is
+        VERSION.DLL: Windows finds it by either, and the installer's LoadLibrary("version.dll")
+        would load it."""
+        drive = self.drive("a", "a.exe")
+        shutil.copy(SIGNED / "unsigned.exe", drive / "readme-first.txt")
+        image = self.scratch / "drive.img"
+        made = subprocess.run(["python3", ROOT / "scripts" / "drive_image.py", "fat", drive, image, "--size", "4M",
+                               "--label", "CAM", "--epoch", "315532800"], capture_output=True, text=True)
+        self.assertEqual(0, made.returncode, made.stderr)
+        finding = "error: readme-first.txt (its 8.3 name VERSION.DLL) is not signed" + BESIDE
+        code, got = self.check(image)
+        self.assertNotIn(finding, got)
+        self.assertEqual(0, code, "\n".join(got))
+        write_short_name(image, b"README~1TXT", b"VERSION DLL")
+        code, got = self.check(image)
+        self.assertIn(finding, got)
+        self.assertEqual(2, code, "\n".join(got))
 
     def test_checker_names_what_windows_xp_reads_otherwise(self):
         sha1 = " a SHA-1 signature, which Windows XP reads"
@@ -226,12 +284,13 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(2, code)
         self.assertTrue(any(line.startswith("error: START.EXE.LOCAL lies beside start.exe") for line in found), found)
 
-    def package(self, installer, cmd="setup.exe", install_error=True):
+    def package(self, installer, cmd="setup.exe", install_error=True, signing=("--sign", SIGNED / "a.pfx"), extra=()):
+        """Packs the fixture installer, or an installer's folder, signed with key A unless told."""
         config = self.scratch / "TolvaDevice.Inf"
         config.write_bytes((CONFIG.format(cmd=cmd) + (INSTALL_ERROR if install_error else "")).encode("utf-16"))
         out = self.scratch / "dist"
         result = subprocess.run([ROOT / "scripts" / "package", "--config", config, "--installer", SIGNED / installer,
-                                 "--sign", SIGNED / "a.pfx", "--out", out], capture_output=True, text=True)
+                                 *signing, "--out", out, *extra], capture_output=True, text=True)
         return result, out / "drive"
 
     def verifies_with_key_a(self, path):
@@ -246,6 +305,54 @@ class DriveSignatures(unittest.TestCase):
                 self.assertEqual(0, result.returncode, result.stdout + result.stderr)
                 self.assertTrue(self.verifies_with_key_a(drive / cmd))
                 self.assertTrue(self.verifies_with_key_a(drive / "start.exe"))
+
+    def installer_folder(self, files):
+        """The installer's folder of the maker's: each name beside setup.exe with its fixture's bytes,
+        or its text."""
+        folder = self.scratch / "installer"
+        folder.mkdir()
+        for name, fixture in files.items():
+            if (SIGNED / fixture).is_file():
+                shutil.copy(SIGNED / fixture, folder / name)
+            else:
+                (folder / name).write_text(fixture)
+        return folder
+
+    def test_package_signs_what_lies_beside_the_installer(self):
+        folder = self.installer_folder({"setup.exe": "unsigned.exe", "data.msi": "unsigned.msi", "fix.msp": "unsigned.msi",
+                                        "fr.mst": "unsigned.msi", "helper.dll": "unsigned.exe",
+                                        "renewed.dll": "a-renewed.exe", "readme.txt": "Read me."})
+        result, drive = self.package(folder, "Driver\\setup.exe")
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        for name in ("setup.exe", "data.msi", "fix.msp", "fr.mst", "helper.dll"):
+            self.assertTrue(self.verifies_with_key_a(drive / "Driver" / name), name)
+        self.assertEqual((SIGNED / "a-renewed.exe").read_bytes(), (drive / "Driver" / "renewed.dll").read_bytes(),
+                         "a signature of the same key is kept")
+        self.assertEqual("Read me.", (drive / "Driver" / "readme.txt").read_text())
+        self.assertFalse((drive / "Driver" / "readme.txt.sig").exists())
+
+    def test_package_refuses_a_configuration_beside_the_installer(self):
+        for signing in (["--sign", SIGNED / "a.pfx"], []):
+            with self.subTest("signed" if signing else "unsigned"):
+                shutil.rmtree(self.scratch / "installer", ignore_errors=True)
+                folder = self.installer_folder({"setup.exe": "unsigned.exe", "setup.exe.config": "<configuration/>"})
+                result, drive = self.package(folder, signing=signing)
+                self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+                self.assertIn("error: setup.exe.config" + CONFIGURATION, result.stdout)
+                self.assertIn("package: the drive has errors; nothing was packed.", result.stderr)
+                self.assertFalse(drive.exists())
+
+    def test_package_says_that_a_signed_fat_image_protects_only_read_only(self):
+        said = ("package: signed, on a FAT image: unless the camera presents it read-only, whoever can write the drive "
+                "can replace start.exe with an unsigned copy that checks nothing")
+        for name, signing, image, told in (("signed FAT image", ("--sign", SIGNED / "a.pfx"), ("fat", "--size", "4M"), True),
+                                           ("signed ISO image", ("--sign", SIGNED / "a.pfx"), ("iso",), False),
+                                           ("unsigned FAT image", (), ("fat", "--size", "4M"), False)):
+            with self.subTest(name):
+                shutil.rmtree(self.scratch / "dist", ignore_errors=True)
+                result, _ = self.package("unsigned.exe", signing=signing, extra=("--image", *image))
+                self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+                self.assertEqual(told, any(line.startswith(said) for line in result.stdout.splitlines()), result.stdout)
 
     def test_package_keeps_a_signature_of_the_same_key(self):
         result, drive = self.package("a-renewed.exe")

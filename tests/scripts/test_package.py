@@ -133,7 +133,17 @@ class Package(unittest.TestCase):
     def test_wrong_options_are_refused_before_anything_is_made(self):
         own = self.vendor_autorun("[autorun]\r\nopen=start.exe\r\n")
         none = "--no-installer"
+        # Installers' folders, one holding the launcher's own file, one without CmdName's setup.exe.
+        with_launcher, without_setup = self.scratch / "with-launcher", self.scratch / "without-setup"
+        for folder, names in ((with_launcher, ("setup.exe", "START.EXE")), (without_setup, ("other.exe",))):
+            folder.mkdir()
+            for name in names:
+                shutil.copy(self.installer, folder / name)
         cases = [
+            ("an installer's folder holding start.exe", ["--installer", with_launcher],
+             f"--installer {with_launcher} holds START.EXE, which is the launcher's: take it out"),
+            ("an installer's folder without CmdName's file", ["--installer", without_setup],
+             f"--installer {without_setup} holds no setup.exe, the installer that CmdName names"),
             ("a label of two lines", [none, "--label", "Tolva\r\nopen=evil.exe"], "one line of text"),
             ("an own file and a label", [none, "--autorun", own, "--label", "Tolva"], "one or the other"),
             ("a folder above the drive", [none, "--folder", "../Camera"], "folder names without blanks below"),

@@ -246,6 +246,27 @@ TEST_F(ProcessLauncherTest, RefusedProcessCreationGoesThroughTheShellInTheInstal
     EXPECT_EQ(1u, program.Runs().size());
 }
 
+// Wherever the launcher works (the drive's root, when it is opened from Explorer), the installer
+// works in its own folder, which is on its DLL search path.
+TEST_F(ProcessLauncherTest, TheInstallerWorksInItsOwnFolderOnBothWays)
+{
+    ASSERT_TRUE(CreateDirectoryW(folder.File(L"Driver").c_str(), nullptr));
+    wchar_t own[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, own);
+    ASSERT_NE(folder.File(L"Driver"), std::wstring(own));
+    int index = 0;
+    for (bool throughShell : {false, true}) {
+        const StandInProgram program(folder, L"Driver\\setup" + std::to_wstring(++index) + L".exe");
+        ProcessLauncher launcher(program.Path().c_str(), L"/S");
+        launcher.SetHidden(true);
+        launcher.SetWait(true);
+        ASSERT_TRUE(LaunchInstaller(launcher, throughShell).started) << "through the shell: " << throughShell;
+        const auto runs = program.Runs();
+        ASSERT_EQ(1u, runs.size());
+        EXPECT_EQ(Narrow(folder.File(L"Driver")), runs[0].at("cwd")) << "through the shell: " << throughShell;
+    }
+}
+
 TEST_F(ProcessLauncherTest, DeclinedElevationIsTheShellsAnswer)
 {
     const SeamReplaced<decltype(ShellExecuteForLaunch)> declined(ShellExecuteForLaunch, DeclinedShellExecute);

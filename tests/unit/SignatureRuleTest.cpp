@@ -123,7 +123,8 @@ TEST_P(SignatureRule, DecidesByIntegrityAndKey)
     const SignatureFacts installer = Read(c.installer);
     windowsVerdicts.clear();
 
-    EXPECT_EQ(c.launcherSigning, JudgeLauncherSigning(launcher)) << HexCode(launcher.verdict).c_str();
+    // As Windows XP judges it: the table's Unreadable rows are Unconfirmed on later Windows (below).
+    EXPECT_EQ(c.launcherSigning, JudgeLauncherSigning(launcher, false)) << HexCode(launcher.verdict).c_str();
     if (c.launcherSigning == LauncherSigning::Signed) {
         EXPECT_EQ(c.installerSigning, JudgeInstallerSigning(launcher, installer)) << HexCode(installer.verdict).c_str();
     }
@@ -131,6 +132,45 @@ TEST_P(SignatureRule, DecidesByIntegrityAndKey)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignatureRule, ::testing::ValuesIn(RULE_CASES),
                          [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+// Only Windows XP, which may not read a SHA-256 signature and whose code for it cannot be told,
+// counts a launcher whose signature it does not confirm as unsigned; later Windows then runs
+// nothing that the signature would vouch for.
+TEST(SignatureRule, LauncherVerdictsByWindowsVersion)
+{
+    const std::vector<BYTE> key = {1, 2, 3};
+    const struct {
+        const char* name;
+        LONG verdict;
+        bool keyRead;
+        LauncherSigning onXp;
+        LauncherSigning onVistaAndLater;
+    } cases[] = {
+        {"no signature", TRUST_E_NOSIGNATURE, false, LauncherSigning::Unsigned, LauncherSigning::Unsigned},
+        {"no signature in a file of its kind", TRUST_E_SUBJECT_FORM_UNKNOWN, false, LauncherSigning::Unsigned,
+         LauncherSigning::Unsigned},
+        {"confirmed", 0, true, LauncherSigning::Signed, LauncherSigning::Signed},
+        {"root not trusted", CERT_E_UNTRUSTEDROOT, true, LauncherSigning::Signed, LauncherSigning::Signed},
+        {"SHA-256 on XP without SHA-2", NTE_BAD_ALGID, false, LauncherSigning::Unreadable,
+         LauncherSigning::Unconfirmed},
+        {"changed since signing", TRUST_E_BAD_DIGEST, true, LauncherSigning::Unreadable, LauncherSigning::Unconfirmed},
+        {"sharing violation", static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)), false,
+         LauncherSigning::Unreadable, LauncherSigning::Unconfirmed},
+        {"certificate explicitly distrusted", TRUST_E_EXPLICIT_DISTRUST, true, LauncherSigning::Unreadable,
+         LauncherSigning::Unconfirmed},
+        {"certificate revoked", CERT_E_REVOKED, true, LauncherSigning::Unreadable, LauncherSigning::Unconfirmed},
+        {"confirmed, its signer's key unread", 0, false, LauncherSigning::Unreadable, LauncherSigning::Unconfirmed},
+    };
+    for (const auto& c : cases) {
+        SignatureFacts facts;
+        facts.verdict = c.verdict;
+        if (c.keyRead) {
+            facts.publicKey = key;
+        }
+        EXPECT_EQ(c.onXp, JudgeLauncherSigning(facts, false)) << c.name << " on Windows XP";
+        EXPECT_EQ(c.onVistaAndLater, JudgeLauncherSigning(facts, true)) << c.name << " on Windows Vista and later";
+    }
+}
 
 // What Wine's own provider answers for what it does check, and that the key is read from the
 // signer's certificate, not from its thumbprint: a renewed certificate gives the same key.
@@ -356,24 +396,33 @@ struct NeighbourCase {
     const wchar_t* name;
     bool program;
     bool redirects;
+    bool configuration;
 };
 
 // What lies beside E:\setup.exe.
 const NeighbourCase NEIGHBOUR_CASES[] = {
-    {L"x.dll", true, false},          {L"X.DLL", true, false},         {L"control.ocx", true, false},
-    {L"driver.sys", true, false},     {L"panel.cpl", true, false},     {L"old.drv", true, false},
-    {L"other.exe", true, false},      {L"data1.cab", false, false},    {L"readme.txt", false, false},
-    {L"dll", false, false},           {L"x.dll.txt", false, false},    {L"setup.exe.local", false, true},
-    {L"SETUP.EXE.LOCAL", false, true}, {L"setup.exe.manifest", false, true}, {L"start.exe.local", false, false},
-    {L"setup.local", false, false},   {L"other.exe.manifest", false, false},
+    {L"x.dll", true, false, false},           {L"X.DLL", true, false, false},
+    {L"control.ocx", true, false, false},     {L"driver.sys", true, false, false},
+    {L"panel.cpl", true, false, false},       {L"old.drv", true, false, false},
+    {L"other.exe", true, false, false},       {L"data1.cab", false, false, false},
+    {L"readme.txt", false, false, false},     {L"dll", false, false, false},
+    {L"x.dll.txt", false, false, false},      {L"setup.exe.local", false, true, false},
+    {L"SETUP.EXE.LOCAL", false, true, false}, {L"setup.exe.manifest", false, true, false},
+    {L"start.exe.local", false, false, false}, {L"setup.local", false, false, false},
+    {L"other.exe.manifest", false, false, false}, {L"data.msi", true, false, false},
+    {L"UPDATE.MSP", true, false, false},      {L"language.mst", true, false, false},
+    {L"msi", false, false, false},            {L"setup.exe.config", false, false, true},
+    {L"Helper.DLL.Config", false, false, true}, {L"config", false, false, false},
+    {L"setup.config.txt", false, false, false},
 };
 
 TEST(NeighbourRule, ProgramsAndRedirections)
 {
     for (const NeighbourCase& c : NEIGHBOUR_CASES) {
         const std::string name(c.name, c.name + wcslen(c.name));
-        EXPECT_EQ(c.program, IsProgramFileName(c.name)) << name;
+        EXPECT_EQ(c.program, CarriesCode(c.name)) << name;
         EXPECT_EQ(c.redirects, RedirectsProgram(c.name, L"E:\\setup.exe")) << name;
+        EXPECT_EQ(c.configuration, IsProgramConfiguration(c.name)) << name;
     }
 }
 
@@ -495,6 +544,10 @@ TEST(SignatureLines, UnreadableLauncherNamesTheCode)
     EXPECT_EQ(L"start.exe: its own signature cannot be confirmed on this Windows, error 0x80090008: the installer "
               L"is run without checking its signature\n",
               UnreadableLauncherLine(NTE_BAD_ALGID));
+    const std::wstring unconfirmed = UnconfirmedLauncherLine(TRUST_E_EXPLICIT_DISTRUST);
+    EXPECT_EQ(L"start.exe: the signature of start.exe is not confirmed, error 0x800B0111: the installer is not run\n",
+              unconfirmed);
+    EXPECT_EQ(L"the signature of start.exe is not confirmed", RefusalWords(unconfirmed, std::wstring()));
 }
 
 } // namespace

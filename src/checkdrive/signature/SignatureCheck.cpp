@@ -1,15 +1,21 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "checkdrive/text/DriveFile.h"
+#include "checkdrive/text/TextEncoding.h"
+
 #include "common/TextRules.h"
 #include "common/UniqueHandle.h"
 #include "config/ConfigValues.h"
 #include "launch/FileSignature.h"
+#include "launch/InstallerFolder.h"
 #include "launch/PathText.h"
 #include "launch/SignatureRule.h"
+#include "launch/WindowsVersion.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,39 +70,72 @@ void CheckConfigurationSignature(const std::wstring& folder, const SignatureFact
                             L"--sign does)."});
 }
 
-// What lies beside the installer, as a signed launcher looks at it.
-void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFacts& launcher,
+// The 8.3 names of a drive read from an image, by full path with the long names (lowered):
+// empty for a plain folder, whose entries are listed with this PC's own.
+std::map<std::wstring, std::wstring> imageShortNames;
+bool fromImage = false;
+
+// The folder as Windows lists it on the drive: on an image, each entry with the image's own
+// 8.3 name.
+FolderListing DriveListing(const std::wstring& folder)
+{
+    FolderListing listing = ListFolder(folder);
+    if (!fromImage) {
+        return listing;
+    }
+    for (FolderEntry& entry : listing.entries) {
+        const auto named = imageShortNames.find(LoweredAscii(folder + entry.name));
+        entry.shortName = named != imageShortNames.end() ? named->second : std::wstring();
+    }
+    return listing;
+}
+
+// What lies beside the installer, as a signed launcher looks at it (launcherSigned), by the walk
+// that the launcher makes; a program's .config is told on every drive.
+void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFacts& launcher, bool launcherSigned,
                           std::vector<Finding>& findings)
 {
-    const std::wstring folder = FolderOfPath(installerPath);
-    WIN32_FIND_DATAW found = {};
-    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
-    if (!search) {
+    const InstallerFolder folder = JudgeInstallerFolder(DriveListing(FolderOfPath(installerPath)), installerPath);
+    if (folder.listingError != ERROR_SUCCESS) {
+        if (launcherSigned) {
+            findings.push_back({Severity::Error, 0,
+                                L"the installer's folder cannot be listed (error " +
+                                    HexCode(static_cast<LONG>(HRESULT_FROM_WIN32(folder.listingError))) +
+                                    L"): start.exe does not run an installer beside what it cannot see."});
+        }
         return;
     }
     const std::wstring beside = L" beside the installer: start.exe does not run the installer";
-    do {
-        const std::wstring name = found.cFileName;
-        if (RedirectsProgram(name, installerPath)) {
+    for (const FolderEntry& neighbour : folder.neighbours) {
+        const std::wstring name = NeighbourName(neighbour);
+        switch (neighbour.kind) {
+        case NeighbourKind::Configuration:
             findings.push_back({Severity::Error, 0,
-                                name + beside + L", whose DLLs it would change. Remove it."});
-            continue;
+                                name + L" beside the installer: a program's configuration, which can send a .NET "
+                                       L"program's assemblies elsewhere and carries no signature: a signed start.exe "
+                                       L"does not run the installer beside it, and package does not pack it. Remove "
+                                       L"it."});
+            break;
+        case NeighbourKind::Redirects:
+            if (launcherSigned) {
+                findings.push_back({Severity::Error, 0, name + beside + L", whose DLLs it would change. Remove it."});
+            }
+            break;
+        case NeighbourKind::MustCarryKey:
+            if (launcherSigned) {
+                const SignatureFacts facts = ReadSignature(folder.folder + neighbour.name);
+                const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
+                if (signing != InstallerSigning::SameKey) {
+                    findings.push_back({Severity::Error, 0,
+                                        name + Why(signing, facts.verdict) + beside +
+                                            L", which loads or runs what lies in its folder. Sign it with "
+                                            L"start.exe's certificate, or put it into the signed package or a "
+                                            L"subfolder (see docs/making-a-drive.md, \"Signing\")."});
+                }
+            }
+            break;
         }
-        const std::wstring path = folder + name;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsProgramFileName(name) ||
-            EqualsIgnoringAsciiCase(path, installerPath)) {
-            continue;
-        }
-        const SignatureFacts facts = ReadSignature(path);
-        const InstallerSigning signing = JudgeInstallerSigning(launcher, facts);
-        if (signing != InstallerSigning::SameKey) {
-            findings.push_back({Severity::Error, 0,
-                                name + Why(signing, facts.verdict) + beside +
-                                    L", which loads or runs what lies in its folder. Sign it with start.exe's "
-                                    L"certificate, or put it into the signed package or a subfolder (see "
-                                    L"docs/making-a-drive.md, \"Signing\")."});
-        }
-    } while (FindNextFileW(search.get(), &found));
+    }
 }
 
 enum class XpReading { NoSignature, Readable, Sha256Alone };
@@ -186,19 +225,26 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
         return;
     }
     const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
-    switch (JudgeLauncherSigning(launcher)) {
+    const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher, IsWindowsMajorAbove5());
+    if (!installerPath.empty() && launcherSigning != LauncherSigning::Signed) {
+        CheckInstallerFolder(installerPath, launcher, false, findings);
+    }
+    switch (launcherSigning) {
     case LauncherSigning::Unsigned:
         return;
     case LauncherSigning::Unreadable:
+    case LauncherSigning::Unconfirmed:
         if (launcher.verdict == TRUST_E_BAD_DIGEST) {
             findings.push_back({Severity::Error, 0,
                                 L"start.exe does not match its signature (error " + HexCode(launcher.verdict) +
                                     L"): the file was changed after it was signed."});
         } else {
-            findings.push_back({Severity::Warning, 0,
+            // Windows XP may fail to read a signature that later Windows reads.
+            findings.push_back({launcherSigning == LauncherSigning::Unconfirmed ? Severity::Error : Severity::Warning, 0,
                                 L"start.exe's signature cannot be confirmed here (error " + HexCode(launcher.verdict) +
-                                    L"): where Windows cannot confirm it, the launcher runs the installer without "
-                                    L"checking its signature."});
+                                    L"): where Windows Vista or later cannot confirm it, the launcher runs no "
+                                    L"installer; where Windows XP cannot, it runs the installer without checking its "
+                                    L"signature."});
         }
         return;
     case LauncherSigning::Signed:
@@ -238,5 +284,29 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                                    L"it with start.exe's certificate, or one renewed for the same key."});
         break;
     }
-    CheckInstallerFolder(installerPath, launcher, findings);
+    CheckInstallerFolder(installerPath, launcher, true, findings);
+}
+
+bool UseImageShortNames(const std::wstring& driveFolder, const std::wstring& file)
+{
+    const DriveFile names(file, 1024 * 1024);
+    if (names.GetState() != DriveFile::State::Read) {
+        return false;
+    }
+    fromImage = true;
+    const std::wstring text = DecodeForScan(names.GetBytes(), FileEncoding::Utf16Le);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) {
+            end = text.size();
+        }
+        const std::wstring line = text.substr(at, end - at);
+        const std::size_t tab = line.find(L'\t');
+        if (tab != std::wstring::npos) {
+            imageShortNames[LoweredAscii(driveFolder + line.substr(0, tab))] = line.substr(tab + 1);
+        }
+        at = end + 1;
+    }
+    return true;
 }

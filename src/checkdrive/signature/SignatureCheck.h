@@ -17,3 +17,10 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings);
 // [InstallError].
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings);
+
+// Takes the 8.3 names of a drive read from an image (driveFolder, ending in a backslash) from
+// file, UTF-16LE with a byte order mark, a line "PATH<tab>SHORT" for each entry whose 8.3 name
+// is not its long name, PATH below driveFolder: Windows finds the image's files by them, where
+// the folder that holds the copy has names of this PC's making. Given before the check; false
+// when the file cannot be read.
+bool UseImageShortNames(const std::wstring& driveFolder, const std::wstring& file);
