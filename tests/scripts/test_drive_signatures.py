@@ -264,18 +264,22 @@ class DriveSignatures(unittest.TestCase):
         self.assertEqual(0, code, "\n".join(got))
 
     def test_checker_names_an_installer_of_another_kind(self):
-        # Judged alike on every drive, signed or not: the launcher starts none of another kind.
+        # Content of another kind than the name is judged alike on every drive: the launcher
+        # starts none. A name of another kind only where start.exe is signed.
         not_started = ": the launcher does not start it, and shows the [InstallError] box where the drive has one."
         for launcher in (None, "a"):
-            for fixture, cmd, what in (
-                    ("a.exe", "setup.hta", 'CmdName "setup.hta" is named neither .exe nor .msi' + not_started +
+            for fixture, cmd, severity, what in (
+                    ("a.exe", "setup.hta", "error" if launcher else "info",
+                     'CmdName "setup.hta" is named neither .exe nor .msi' +
+                     (not_started if launcher else ": the launcher starts it as it is, and a signed start.exe would not.") +
                      " It is a Windows program: name it setup.exe and set CmdName=setup.exe."),
-                    ("a.msi", "setup.exe", 'CmdName "setup.exe" is a Windows Installer package, not a program as its '
-                     "name says" + not_started + " Name it setup.msi and set CmdName=setup.msi.")):
+                    ("a.msi", "setup.exe", "error", 'CmdName "setup.exe" is a Windows Installer package, not a program as '
+                     "its name says" + not_started + " Name it setup.msi and set CmdName=setup.msi.")):
                 with self.subTest(f"{cmd} from {fixture}, launcher {launcher or 'unsigned'}"):
                     got_code, got = self.report(self.drive(launcher, fixture, cmd))
-                    self.assertIn(f"error: line 4: {what}", got)
-                    self.assertEqual(2, got_code, "\n".join(got))
+                    self.assertIn(f"{severity}: line 4: {what}", got)
+                    if severity == "error":
+                        self.assertEqual(2, got_code, "\n".join(got))
 
     def test_checker_names_a_local_file_of_any_case(self):
         drive = self.drive(None, "a.exe")

@@ -429,21 +429,26 @@ const KindFindingCase KIND_FINDING_CASES[] = {
 class InstallerKindFindingTest : public testing::TestWithParam<KindFindingCase> {};
 
 // An installer that is not what its name says is an error on every drive, signed or not: the
-// launcher judges it so at every start. The finding says what the file is and how to name it.
+// launcher judges it so at every start. A name of another kind only where start.exe is signed:
+// an unsigned one starts it as it is. The finding says what the file is and how to name it.
 TEST_P(InstallerKindFindingTest, SaysWhatTheFileIsAndHowToNameIt)
 {
     const KindFindingCase& c = GetParam();
-    const std::vector<Finding> findings = InstallerKindFindings(c.cmdName, 18, c.kind, c.content);
-    if (*c.what == L'\0') {
-        EXPECT_TRUE(findings.empty()) << c.name << AllBrief(findings);
-        return;
+    for (bool launcherSigned : {false, true}) {
+        const std::vector<Finding> findings = InstallerKindFindings(c.cmdName, 18, c.kind, c.content, launcherSigned);
+        if (*c.what == L'\0') {
+            EXPECT_TRUE(findings.empty()) << c.name << AllBrief(findings);
+            continue;
+        }
+        const bool refused = launcherSigned || c.kind != InstallerKind::OtherName;
+        ASSERT_EQ(1u, findings.size()) << c.name << AllBrief(findings);
+        EXPECT_EQ(refused ? Severity::Error : Severity::Info, findings[0].severity) << c.name << launcherSigned;
+        EXPECT_EQ(18u, findings[0].line) << c.name;
+        EXPECT_TRUE(Mentions(findings, c.what)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(Mentions(findings, c.mend)) << c.name << AllBrief(findings);
+        EXPECT_TRUE(Mentions(findings, refused ? L"the launcher does not start it" : L"the launcher starts it as it is"))
+            << c.name << launcherSigned << AllBrief(findings);
     }
-    ASSERT_EQ(1u, findings.size()) << c.name << AllBrief(findings);
-    EXPECT_EQ(Severity::Error, findings[0].severity) << c.name;
-    EXPECT_EQ(18u, findings[0].line) << c.name;
-    EXPECT_TRUE(Mentions(findings, c.what)) << c.name << AllBrief(findings);
-    EXPECT_TRUE(Mentions(findings, c.mend)) << c.name << AllBrief(findings);
-    EXPECT_TRUE(Mentions(findings, L"the launcher does not start it")) << c.name << AllBrief(findings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InstallerKindFindingTest, testing::ValuesIn(KIND_FINDING_CASES),
@@ -483,7 +488,7 @@ TEST(CheckInstallerKind, ReadsTheFileAsTheLauncherDoes)
     };
     for (const auto& c : cases) {
         folder.Write(c.file, c.bytes);
-        const std::vector<Finding> findings = CheckInstallerKind(folder.File(c.file), c.file, 18);
+        const std::vector<Finding> findings = CheckInstallerKind(folder.File(c.file), c.file, 18, false);
         if (*c.mentions == L'\0') {
             EXPECT_TRUE(findings.empty()) << c.name << AllBrief(findings);
         } else {
@@ -491,7 +496,7 @@ TEST(CheckInstallerKind, ReadsTheFileAsTheLauncherDoes)
             EXPECT_EQ(2, ExitCodeFor(findings)) << c.name;
         }
     }
-    const std::vector<Finding> missing = CheckInstallerKind(folder.File(L"gone.exe"), L"gone.exe", 18);
+    const std::vector<Finding> missing = CheckInstallerKind(folder.File(L"gone.exe"), L"gone.exe", 18, false);
     EXPECT_TRUE(Mentions(missing, L"the installer cannot be read (Windows error 2)")) << AllBrief(missing);
     EXPECT_EQ(2, ExitCodeFor(missing));
 }

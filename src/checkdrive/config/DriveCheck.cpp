@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -185,9 +186,11 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     std::vector<Finding> kind;
     if (installer == InstallerFile::File) {
         kind = CheckInstallerKind(folder + reading.cmdName, reading.cmdName,
-                                  LineOfKey(lines, DEVICE_SECTION, CMD_NAME_KEY));
+                                  LineOfKey(lines, DEVICE_SECTION, CMD_NAME_KEY), IsLauncherSigned(folder));
     }
-    const bool startable = installer == InstallerFile::File && kind.empty();
+    const bool startable = installer == InstallerFile::File &&
+                           std::none_of(kind.begin(), kind.end(),
+                                        [](const Finding& finding) { return finding.severity == Severity::Error; });
     for (Finding& finding : kind) {
         report.findings.push_back(std::move(finding));
     }

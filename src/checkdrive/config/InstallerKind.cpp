@@ -32,7 +32,7 @@ const wchar_t* const GIVE_THE_INSTALLER =
 } // namespace
 
 std::vector<Finding> InstallerKindFindings(const std::wstring& cmdName, unsigned line, InstallerKind kind,
-                                           InstallerKind content)
+                                           InstallerKind content, bool launcherSigned)
 {
     const std::wstring name = L"CmdName " + Quoted(cmdName);
     const bool known = content == InstallerKind::Program || content == InstallerKind::Package;
@@ -53,16 +53,19 @@ std::vector<Finding> InstallerKindFindings(const std::wstring& cmdName, unsigned
                      L" as its name says" + NOT_STARTED + L" Name" + ItAs(cmdName, content)}};
     case InstallerKind::OtherName:
         // Windows chooses the program that opens a file by its name: a program renamed .hta
-        // would be run by another program.
-        return {{Severity::Error, line,
-                 name + L" is named neither .exe nor .msi" + NOT_STARTED +
-                     (known ? L" It is " + what + L": name" + ItAs(cmdName, content) : GIVE_THE_INSTALLER)}};
+        // would be run by another program than its signature is for. An unsigned launcher
+        // follows any name, as a batch file's.
+        return {{launcherSigned ? Severity::Error : Severity::Info, line,
+                 name + L" is named neither .exe nor .msi" +
+                     (launcherSigned ? NOT_STARTED
+                                     : L": the launcher starts it as it is, and a signed start.exe would not.") +
+                     (known ? L" It is " + what + L": name" + ItAs(cmdName, content) : std::wstring(GIVE_THE_INSTALLER))}};
     }
     return {};
 }
 
 std::vector<Finding> CheckInstallerKind(const std::wstring& installerPath, const std::wstring& cmdName,
-                                        unsigned line)
+                                        unsigned line, bool launcherSigned)
 {
     // The launcher reads as much to judge it.
     BYTE head[4096] = {};
@@ -74,5 +77,6 @@ std::vector<Finding> CheckInstallerKind(const std::wstring& installerPath, const
                  L"CmdName " + Quoted(cmdName) + L": the installer cannot be read (Windows error " +
                      std::to_wstring(error) + L"), so its kind cannot be told."}};
     }
-    return InstallerKindFindings(cmdName, line, JudgeInstallerKind(installerPath, head, read), ContentKind(head, read));
+    return InstallerKindFindings(cmdName, line, JudgeInstallerKind(installerPath, head, read), ContentKind(head, read),
+                                 launcherSigned);
 }

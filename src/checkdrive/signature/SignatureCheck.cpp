@@ -216,6 +216,12 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings)
     } while (FindNextFileW(search.get(), &found));
 }
 
+bool IsLauncherSigned(const std::wstring& folder)
+{
+    return JudgeLauncherSigning(ReadSignature(folder + L"start.exe"), IsWindowsMajorAbove5()) ==
+           LauncherSigning::Signed;
+}
+
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings)
 {

@@ -18,6 +18,10 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings);
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings);
 
+// Whether start.exe in the folder carries a signature that this PC confirms, as the launcher
+// judges its own.
+bool IsLauncherSigned(const std::wstring& folder);
+
 // Takes the 8.3 names of a drive read from an image (driveFolder, ending in a backslash) from
 // file, UTF-16LE with a byte order mark, a line "PATH<tab>SHORT" for each entry whose 8.3 name
 // is not its long name, PATH below driveFolder: Windows finds the image's files by them, where
