@@ -1,6 +1,7 @@
 #include "checkdrive/config/DriveCheck.h"
 
 #include "checkdrive/autorun/AutorunCheck.h"
+#include "checkdrive/config/DriveConfiguration.h"
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/PackageReading.h"
 #include "checkdrive/config/StructureRules.h"
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A configuration file is a few kilobytes; anything far larger is not one.
-const unsigned long CONFIG_SIZE_LIMIT = 1024 * 1024;
 
 // The full path of the folder, ending in a backslash; the INI reader needs a full path,
 // or it looks in the Windows folder.
@@ -59,9 +57,8 @@ LanguageTexts ReadLanguageTexts(const LauncherConfig& config, const wchar_t* sec
     return texts;
 }
 
-ConfigReading ReadConfiguration(const std::wstring& configPath)
+ConfigReading ReadConfiguration(const LauncherConfig& config)
 {
-    const LauncherConfig config(configPath);
     ConfigReading reading;
     reading.force = config.ReadString(DEVICE_SECTION, FORCE_KEY);
     reading.checkForced = config.IsCheckForced();
@@ -90,6 +87,8 @@ InstallerFile LookForInstaller(const std::wstring& folder, const std::wstring& c
         return InstallerFile::Missing;
     case PathKind::Folder:
         return InstallerFile::Folder;
+    case PathKind::Device:
+        return InstallerFile::Device;
     case PathKind::File:
         break;
     }
@@ -105,15 +104,18 @@ void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
     case PathKind::Folder:
         findings.push_back({Severity::Error, 0, L"start.exe is a folder, not the launcher."});
         break;
+    case PathKind::Device:
+        findings.push_back({Severity::Error, 0, L"start.exe is not a file but a pipe or a device, not the launcher."});
+        break;
     case PathKind::File:
         break;
     }
 }
 
 // A file the launcher cannot use: it then runs on what it reads from nothing.
-void ReportUnusable(const std::wstring& what, const std::wstring& configPath, DriveReport& report)
+void ReportUnusable(const std::wstring& what, const LauncherConfig& nothing, DriveReport& report)
 {
-    const ConfigReading reading = ReadConfiguration(configPath);
+    const ConfigReading reading = ReadConfiguration(nothing);
     report.findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf " + what +
                                                        L". The launcher then runs on its defaults: " +
                                                        DescribeSettings(reading) + L"."});
@@ -137,29 +139,31 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     CheckLauncher(folder, report.findings);
     CheckDotLocal(folder, report.findings);
 
-    const std::wstring configPath = ConfigFilePath(folder);
-    const DriveFile file(configPath, CONFIG_SIZE_LIMIT);
+    const DriveConfiguration configuration(folder);
+    const DriveFile& file = configuration.GetFile();
+    const LauncherConfig& config = configuration.GetConfig();
     switch (file.GetState()) {
     case DriveFile::State::Missing:
-        ReportUnusable(L"is missing", configPath, report);
+        ReportUnusable(L"is missing", config, report);
         return report;
     case DriveFile::State::Folder:
-        ReportUnusable(L"is a folder, not a file", configPath, report);
+        ReportUnusable(L"is a folder, not a file", config, report);
         return report;
     case DriveFile::State::Unreadable:
-        ReportUnusable(L"cannot be read (" + file.GetProblem() + L")", configPath, report);
+        ReportUnusable(L"cannot be read (" + file.GetProblem() + L")", config, report);
         return report;
     case DriveFile::State::TooLarge:
         report.findings.push_back({Severity::Error, 0,
                                    L"TolvaDevice.Inf is too large: " + std::to_wstring(file.GetSize()) +
                                        L" bytes, where a configuration file has a few thousand (at most " +
-                                       std::to_wstring(CONFIG_SIZE_LIMIT) + L" are checked). Not checked further."});
+                                       std::to_wstring(CONFIG_SIZE_BOUND) +
+                                       L" are read): the launcher reads it as missing. Not checked further."});
         return report;
     case DriveFile::State::Read:
         break;
     }
     if (file.GetBytes().empty()) {
-        ReportUnusable(L"is empty", configPath, report);
+        ReportUnusable(L"is empty", config, report);
         return report;
     }
 
@@ -174,7 +178,7 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     for (Finding& finding : StructureFindings(lines)) {
         report.findings.push_back(std::move(finding));
     }
-    const ConfigReading reading = ReadConfiguration(configPath);
+    const ConfigReading reading = ReadConfiguration(config);
     const InstallerFile installer = LookForInstaller(folder, reading.cmdName);
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
@@ -203,28 +207,22 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
 
 std::wstring InstallerPathInDrive(const std::wstring& folder)
 {
-    const std::wstring configPath = ConfigPathInDrive(folder);
-    if (configPath.empty()) {
-        return std::wstring();
-    }
-    const std::wstring cmdName = LauncherConfig(configPath).GetCmdName();
+    const std::wstring cmdName = DriveConfiguration(FullFolderPath(folder)).GetConfig().GetCmdName();
     return PlaceOfCmdName(cmdName) == CmdNamePlace::Inside ? cmdName : std::wstring();
 }
 
 std::wstring AppNameInDrive(const std::wstring& folder)
 {
-    const std::wstring configPath = ConfigPathInDrive(folder);
-    return configPath.empty() ? std::wstring() : LauncherConfig(configPath).GetAppName();
+    return DriveConfiguration(FullFolderPath(folder)).GetConfig().GetAppName();
 }
 
 std::wstring VidPidInDrive(const std::wstring& folder)
 {
-    const LauncherConfig config(ConfigPathInDrive(folder));
-    return config.GetVid() + L" " + config.GetPid();
+    const DriveConfiguration configuration(FullFolderPath(folder));
+    return configuration.GetConfig().GetVid() + L" " + configuration.GetConfig().GetPid();
 }
 
-std::wstring ConfigPathInDrive(const std::wstring& folder)
+std::wstring DriveFolderPath(const std::wstring& folder)
 {
-    const std::wstring fullFolder = FullFolderPath(folder);
-    return fullFolder.empty() ? std::wstring() : ConfigFilePath(fullFolder);
+    return FullFolderPath(folder);
 }

@@ -1,7 +1,9 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "checkdrive/text/DriveFile.h"
 #include "common/TextRules.h"
 #include "common/UniqueHandle.h"
+#include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
 #include "launch/FileSignature.h"
 #include "launch/PathText.h"
@@ -55,10 +57,32 @@ std::wstring Why(InstallerSigning signing, LONG verdict)
     return std::wstring();
 }
 
+const wchar_t* const RUNS_NO_INSTALLER = L"start.exe is signed and runs no installer with it.";
+
+// The configuration's signature as the launcher reads it, bound as the launcher bounds it.
 void CheckConfigurationSignature(const std::wstring& folder, const SignatureFacts& launcher,
                                  std::vector<Finding>& findings)
 {
     const std::wstring path = ConfigFilePath(folder);
+    const DriveFile signature(path + L".sig", CONFIG_SIZE_BOUND);
+    switch (signature.GetState()) {
+    case DriveFile::State::Missing:
+    case DriveFile::State::Read:
+        break;
+    case DriveFile::State::TooLarge:
+        findings.push_back({Severity::Error, 0,
+                            L"TolvaDevice.Inf.sig is too large: " + std::to_wstring(signature.GetSize()) +
+                                L" bytes, where a signature has a few thousand (the launcher reads none over " +
+                                std::to_wstring(CONFIG_SIZE_BOUND) + L"): " + RUNS_NO_INSTALLER});
+        return;
+    case DriveFile::State::Folder:
+        findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf.sig is a folder: " + std::wstring(RUNS_NO_INSTALLER)});
+        return;
+    case DriveFile::State::Unreadable:
+        findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf.sig cannot be read (" + signature.GetProblem() +
+                                                    L"): " + RUNS_NO_INSTALLER});
+        return;
+    }
     const UniqueHandle<FileHandleTraits> config = OpenForVerifying(path);
     if (!config) {
         return;
@@ -130,14 +154,15 @@ void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFact
 
 enum class XpReading { NoSignature, Readable, Sha256Alone };
 
-// Whether Windows XP without its SHA-2 update reads the file's signature: its first (outer)
-// signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
-XpReading ReadingOnWindowsXp(const std::wstring& path, DWORD contentFlags)
+// Whether Windows XP without its SHA-2 update reads the signature (a program's file, object
+// CERT_QUERY_OBJECT_FILE, or a detached signature's bytes, CERT_QUERY_OBJECT_BLOB): its first
+// (outer) signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
+XpReading ReadingOnWindowsXp(DWORD objectType, const void* object, DWORD contentFlags)
 {
     HCRYPTMSG message = nullptr;
     HCERTSTORE store = nullptr;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
-                          nullptr, nullptr, nullptr, &store, &message, nullptr)) {
+    if (!CryptQueryObject(objectType, object, contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr,
+                          nullptr, &store, &message, nullptr)) {
         return XpReading::NoSignature;
     }
     bool readable = true;
@@ -160,14 +185,22 @@ XpReading ReadingOnWindowsXp(const std::wstring& path, DWORD contentFlags)
 void CheckReadableAlikeOnWindowsXp(const std::wstring& folder, const std::wstring& installerPath,
                                    std::vector<Finding>& findings)
 {
-    const bool launcher =
-        ReadingOnWindowsXp(folder + L"start.exe", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED) == XpReading::Readable;
+    const std::wstring launcherPath = folder + L"start.exe";
+    const bool launcher = ReadingOnWindowsXp(CERT_QUERY_OBJECT_FILE, launcherPath.c_str(),
+                                             CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED) == XpReading::Readable;
     std::vector<std::pair<std::wstring, XpReading>> others;
     if (!installerPath.empty()) {
-        others.emplace_back(L"the installer", ReadingOnWindowsXp(installerPath, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED));
+        others.emplace_back(L"the installer", ReadingOnWindowsXp(CERT_QUERY_OBJECT_FILE, installerPath.c_str(),
+                                                                 CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED));
     }
-    others.emplace_back(L"TolvaDevice.Inf.sig",
-                        ReadingOnWindowsXp(ConfigFilePath(folder) + L".sig", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    // The signature's bytes as the launcher reads them: none over its bound.
+    const DriveFile signature(ConfigFilePath(folder) + L".sig", CONFIG_SIZE_BOUND);
+    if (signature.GetState() == DriveFile::State::Read) {
+        CRYPT_DATA_BLOB bytes = {static_cast<DWORD>(signature.GetBytes().size()),
+                                 reinterpret_cast<BYTE*>(const_cast<char*>(signature.GetBytes().data()))};
+        others.emplace_back(L"TolvaDevice.Inf.sig",
+                            ReadingOnWindowsXp(CERT_QUERY_OBJECT_BLOB, &bytes, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    }
     for (const auto& other : others) {
         // A file without a signature has its own finding.
         if (other.second == XpReading::NoSignature || (other.second == XpReading::Readable) == launcher) {
