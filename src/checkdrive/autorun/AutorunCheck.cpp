@@ -1,6 +1,7 @@
 #include "checkdrive/autorun/AutorunCheck.h"
 
 #include "checkdrive/autorun/AutorunRules.h"
+#include "checkdrive/program/ProgramFile.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniCopy.h"
@@ -9,7 +10,6 @@
 #include "common/TextRules.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
@@ -119,12 +119,14 @@ void CheckIcon(const std::wstring& root, const std::wstring& icon, unsigned line
     if (lowered.size() > 4 && lowered.compare(lowered.size() - 4, 4, L".bmp") == 0) {
         return;  // the picture itself is the icon
     }
-    const UINT icons = ExtractIconExW((root + value.file).c_str(), -1, nullptr, nullptr, 0);
+    // Counted as ExtractIconExW counts them, by the checker's own reading: Windows' reader crashed
+    // on a crafted program of 417 bytes under Wine.
+    const unsigned icons = CountIcons(root + value.file);
     if (icons == 0) {
         out.push_back({Severity::Error, line, what + L" holds no icon."});
         return;
     }
-    if (value.index >= 0 && static_cast<UINT>(value.index) >= icons) {
+    if (value.index >= 0 && static_cast<unsigned>(value.index) >= icons) {
         out.push_back({Severity::Error, line,
                        what + L" holds " + std::to_wstring(icons) + (icons == 1 ? L" icon" : L" icons") +
                            L", so it has none at index " + std::to_wstring(value.index) + L"."});

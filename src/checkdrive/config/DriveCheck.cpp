@@ -7,6 +7,7 @@
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
 #include "checkdrive/config/VersionRules.h"
+#include "checkdrive/program/ProgramFile.h"
 #include "checkdrive/signature/SignatureCheck.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniScan.h"
@@ -95,6 +96,21 @@ InstallerFile LookForInstaller(const std::wstring& folder, const std::wstring& c
     return InstallerFile::File;
 }
 
+// Whether the file is within the size of a camera's installer or launcher: one larger is read no
+// further, and said so.
+bool IsWithinProgramBound(const std::wstring& path, const std::wstring& name, std::vector<Finding>& findings)
+{
+    const ProgramFile program(path);
+    if (program.GetError() != ERROR_FILE_TOO_LARGE) {
+        return true;
+    }
+    findings.push_back({Severity::Error, 0,
+                        name + L" is larger than " + std::to_wstring(PROGRAM_SIZE_BOUND >> 20) +
+                            L" MiB, more than a camera's installer or launcher can be: its version, kind and "
+                            L"signature are not read."});
+    return false;
+}
+
 void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
 {
     switch (KindOfPath(folder + L"start.exe")) {
@@ -108,6 +124,7 @@ void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
         findings.push_back({Severity::Error, 0, L"start.exe is not a file but a pipe or a device, not the launcher."});
         break;
     case PathKind::File:
+        IsWithinProgramBound(folder + L"start.exe", L"start.exe", findings);
         break;
     }
 }
@@ -183,24 +200,25 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
     }
-    // A program's version is read as data, as the launcher reads the installed application's; a
+    const std::wstring installerPath = folder + reading.cmdName;
+    const bool installerRead = installer == InstallerFile::File && IsWithinProgramBound(installerPath, reading.cmdName,
+                                                                                         report.findings);
+    // A program's version is read as data, by the checker's own reading of its resources; a
     // Windows Installer package has no version resource, but its Property table says its version.
-    const bool package = installer == InstallerFile::File && IsInstallerPackage(reading.cmdName);
-    const FileVersionRead installerVersion = installer == InstallerFile::File && !package
-                                                 ? ReadFileVersion(folder + reading.cmdName)
-                                                 : FileVersionRead();
-    for (Finding& finding : AppVersionFindings(
-             reading, lines, installer == InstallerFile::File && !package ? &installerVersion : nullptr)) {
+    const bool package = installerRead && IsInstallerPackage(reading.cmdName);
+    const FileVersionRead installerVersion =
+        installerRead && !package ? ReadProgramVersion(installerPath) : FileVersionRead();
+    for (Finding& finding :
+         AppVersionFindings(reading, lines, installerRead && !package ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
     }
     if (package) {
         for (Finding& finding : PackageFindings(reading, LineOfKey(lines, DEVICE_SECTION, APP_VERSION_KEY),
-                                                ReadPackageProperties(folder + reading.cmdName))) {
+                                                ReadPackageProperties(installerPath))) {
             report.findings.push_back(std::move(finding));
         }
     }
-    CheckSignatures(folder, installer == InstallerFile::File ? folder + reading.cmdName : std::wstring(), reading,
-                    report.findings);
+    CheckSignatures(folder, installerRead ? installerPath : std::wstring(), reading, report.findings);
     report.boxes = BoxLines(reading);
     return report;
 }

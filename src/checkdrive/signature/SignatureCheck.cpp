@@ -1,5 +1,6 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "checkdrive/program/ProgramFile.h"
 #include "checkdrive/text/DriveFile.h"
 #include "common/TextRules.h"
 #include "common/UniqueHandle.h"
@@ -20,6 +21,12 @@ namespace {
 
 SignatureFacts ReadSignature(const std::wstring& path)
 {
+    // The trust provider reads the whole file for its digest: none larger than an installer can be.
+    if (ProgramFile(path).GetError() == ERROR_FILE_TOO_LARGE) {
+        SignatureFacts facts;
+        facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        return facts;
+    }
     const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
     if (!file) {
         SignatureFacts facts;
