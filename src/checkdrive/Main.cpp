@@ -1,6 +1,7 @@
 // checkdrive: checks a camera drive folder for the launcher, reading its configuration
 // file exactly as the launcher does.
 #include "checkdrive/config/DriveCheck.h"
+#include "checkdrive/config/PackageReading.h"
 #include "checkdrive/devices/DeviceListing.h"
 #include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/CrashEnd.h"
@@ -43,13 +44,21 @@ int Answer(const ConsoleOutput& output, const std::wstring& value, bool nothing)
     if (!nothing) {
         output.WriteLine(value);
     }
-    FaultWhenAsked();
+    FaultWhenAsked(L"end");
     output.WriteLine(ANSWER_END);
     return nothing ? EXIT_ERRORS : 0;
 }
 
 int Run(const ConsoleOutput& output, int argc, wchar_t** argv)
 {
+    // The checker's own child, which reads a package through Windows Installer for it.
+    if (argc == 3 && std::wstring(argv[1]) == READ_PACKAGE_MODE) {
+        for (const std::wstring& line : PackageAnswer(ReadPackageProperties(argv[2]))) {
+            output.WriteLine(line);
+        }
+        output.WriteLine(ANSWER_END);
+        return 0;
+    }
     bool show = false;
     bool installerPath = false;
     bool appName = false;
@@ -106,7 +115,7 @@ int Run(const ConsoleOutput& output, int argc, wchar_t** argv)
             output.WriteLine(box);
         }
     }
-    FaultWhenAsked();
+    FaultWhenAsked(L"end");
     output.WriteLine(FormatSummary(report.findings));
     return ExitCodeFor(report.findings);
 }

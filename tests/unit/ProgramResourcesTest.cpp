@@ -1,4 +1,5 @@
 #include "checkdrive/program/BytesInMemory.h"
+#include "checkdrive/program/CompoundFile.h"
 #include "checkdrive/program/ProgramResources.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,65 @@ TEST(IconFile, CountsOnlyWhenItsDirectoryHolds)
         c.change(icon);
         EXPECT_EQ(c.icon, IsIconFile(BytesInMemory(icon))) << c.name;
         EXPECT_EQ(ProgramResources::State::NotAProgram, ProgramResources(BytesInMemory(icon)).GetState()) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A compound file's header as Windows Installer packages have it (version 3, 512-byte sectors),
+// with one allocation-table sector (0) and the directory in sector 1, then four sectors.
+std::string CompoundFile()
+{
+    std::string file(512 * 5, '\0');
+    file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    PutWord(file, 24, 0x3E);
+    PutWord(file, 26, 3);
+    PutWord(file, 28, 0xFFFE);
+    PutWord(file, 30, 9);
+    PutWord(file, 32, 6);
+    PutDword(file, 44, 1);
+    PutDword(file, 48, 1);
+    PutDword(file, 56, 4096);
+    PutDword(file, 60, 0xFFFFFFFE);
+    PutDword(file, 68, 0xFFFFFFFE);
+    PutDword(file, 76, 0);
+    for (unsigned i = 1; i < 109; ++i) {
+        PutDword(file, 76 + 4 * i, 0xFFFFFFFF);
+    }
+    return file;
+}
+
+TEST(CompoundFile, HandedToWindowsInstallerOnlyWhenItsHeaderHolds)
+{
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> change;
+        bool holds;
+    } cases[] = {
+        {"whole", [](std::string&) {}, true},
+        {"another signature", [](std::string& f) { f[7] = 0; }, false},
+        {"big-endian", [](std::string& f) { PutWord(f, 28, 0xFEFF); }, false},
+        {"version 4 with small sectors", [](std::string& f) { PutWord(f, 26, 4); }, false},
+        {"sectors of 64 KiB", [](std::string& f) { PutWord(f, 30, 16); }, false},
+        {"another mini sector", [](std::string& f) { PutWord(f, 32, 7); }, false},
+        {"another mini stream cutoff", [](std::string& f) { PutDword(f, 56, 0x7FFFFFFF); }, false},
+        {"no allocation table", [](std::string& f) { PutDword(f, 44, 0); }, false},
+        {"more table sectors than the file", [](std::string& f) { PutDword(f, 44, 0xFFFFFF); }, false},
+        {"directory beyond the file", [](std::string& f) { PutDword(f, 48, 9); }, false},
+        {"a table sector beyond the file", [](std::string& f) { PutDword(f, 76, 0x10000); }, false},
+        {"a listed sector not free", [](std::string& f) { PutDword(f, 80, 3); }, false},
+        {"more tables without their sectors", [](std::string& f) { PutDword(f, 72, 2); }, false},
+        {"cut within the header", [](std::string& f) { f.resize(600); }, false},
+        {"a program", [](std::string& f) { f.replace(0, 2, "MZ"); }, false},
+    };
+    for (const auto& c : cases) {
+        std::string file = CompoundFile();
+        c.change(file);
+        std::wstring why;
+        EXPECT_EQ(c.holds, CompoundFileHeaderHolds(BytesInMemory(file), &why)) << c.name;
+        EXPECT_EQ(c.holds, why.empty()) << c.name;
     }
 }
 

@@ -214,7 +214,7 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     }
     if (package) {
         for (Finding& finding : PackageFindings(reading, LineOfKey(lines, DEVICE_SECTION, APP_VERSION_KEY),
-                                                ReadPackageProperties(installerPath))) {
+                                                ReadPackageContained(installerPath))) {
             report.findings.push_back(std::move(finding));
         }
     }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 // Written with the system's own calls: after a crash, nothing of the C runtime can be trusted.
@@ -31,10 +33,26 @@ void EndOnCrash()
     SetUnhandledExceptionFilter(EndCrashed);
 }
 
-void FaultWhenAsked()
+void FaultWhenAsked(const wchar_t* place)
 {
-    if (GetEnvironmentVariableW(L"TOLVA_CHECKDRIVE_FAULT", nullptr, 0) != 0) {
-        volatile int* volatile target = nullptr;
-        *target = 0;
+    wchar_t asked[32] = {};
+    const DWORD length = GetEnvironmentVariableW(L"TOLVA_CHECKDRIVE_FAULT", asked, 32);
+    if (length == 0 || length >= 32 || lstrcmpW(asked, place) != 0) {
+        return;
     }
+    const std::wstring what = place;
+    if (what.size() > 7 && what.compare(what.size() - 7, 7, L"-memory") == 0) {
+        for (;;) {
+            char* const taken = static_cast<char*>(VirtualAlloc(nullptr, 16 << 20, MEM_COMMIT, PAGE_READWRITE));
+            for (std::size_t page = 0; taken != nullptr && page < (16u << 20); page += 4096) {
+                taken[page] = 1;
+            }
+            Sleep(taken != nullptr ? 10 : 100);
+        }
+    }
+    if (what.size() > 5 && what.compare(what.size() - 5, 5, L"-hang") == 0) {
+        Sleep(INFINITE);
+    }
+    volatile int* volatile target = nullptr;
+    *target = 0;
 }

@@ -13,6 +13,9 @@ inline constexpr const wchar_t* ANSWER_END = L"checkdrive: done";
 // exited 0 in 3 runs of 10, its output only the debugger's dump. Called first.
 void EndOnCrash();
 
-// The test seam: with TOLVA_CHECKDRIVE_FAULT set in its environment the checker faults (writes
-// through a null pointer) where this is called, just before its answer or report would end.
-void FaultWhenAsked();
+// The test seam, a place where a reader of Windows' or the checker itself could fail: with
+// TOLVA_CHECKDRIVE_FAULT set to the place's name in its environment, the checker fails there as
+// the name says. "end" (just before an answer or a report ends) and "package-crash" fault:
+// they write through a null pointer. "package-memory" takes memory until it is stopped,
+// "package-hang" waits for good. The package's are called in the child that reads a package.
+void FaultWhenAsked(const wchar_t* place);
