@@ -5,6 +5,7 @@
 #include "checkdrive/devices/DeviceListing.h"
 #include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/CrashEnd.h"
+#include "checkdrive/signature/SignatureCheck.h"
 #include "checkdrive/report/Finding.h"
 
 #include <windows.h>
@@ -51,13 +52,12 @@ int Answer(const ConsoleOutput& output, const std::wstring& value, bool nothing)
 
 int Run(const ConsoleOutput& output, int argc, wchar_t** argv)
 {
-    // The checker's own child, which reads a package through Windows Installer for it.
+    // The checker's own child, which reads a package through Windows' readers for it.
     if (argc == 3 && std::wstring(argv[1]) == READ_PACKAGE_MODE) {
-        for (const std::wstring& line : PackageAnswer(ReadPackageProperties(argv[2]))) {
-            output.WriteLine(line);
-        }
-        output.WriteLine(ANSWER_END);
-        return 0;
+        return AnswerPackageRead(argv[2], output);
+    }
+    if (argc == 3 && std::wstring(argv[1]) == READ_SIGNATURE_MODE) {
+        return AnswerSignatureRead(argv[2], output);
     }
     bool show = false;
     bool installerPath = false;

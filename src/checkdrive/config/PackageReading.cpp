@@ -151,15 +151,16 @@ std::wstring* PropertyOf(PackageProperties& properties, const std::wstring& name
 
 } // namespace
 
-std::vector<std::wstring> PackageAnswer(const PackageProperties& properties)
+int AnswerPackageRead(const std::wstring& path, const ConsoleOutput& output)
 {
-    PackageProperties copy = properties;
-    std::vector<std::wstring> lines = {L"read " + std::to_wstring(properties.read ? 1 : 0),
-                                       L"error " + std::to_wstring(properties.error)};
+    PackageProperties properties = ReadPackageProperties(path);
+    output.WriteLine(L"read " + std::to_wstring(properties.read ? 1 : 0));
+    output.WriteLine(L"error " + std::to_wstring(properties.error));
     for (const wchar_t* name : PROPERTY_NAMES) {
-        lines.push_back(std::wstring(name) + L" " + EncodedValue(*PropertyOf(copy, name)));
+        output.WriteLine(std::wstring(name) + L" " + EncodedValue(*PropertyOf(properties, name)));
     }
-    return lines;
+    output.WriteLine(ANSWER_END);
+    return 0;
 }
 
 PackageProperties ReadPackageContained(const std::wstring& path)

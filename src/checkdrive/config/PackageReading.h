@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkdrive/config/PackageRules.h"
+#include "checkdrive/report/ConsoleOutput.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ PackageProperties ReadPackageProperties(const std::wstring& path);
 // crashes, hangs or exhausts memory gives its failure (readerFailure), not the checker's end.
 PackageProperties ReadPackageContained(const std::wstring& path);
 
-// The child's mode, and its answer: the properties read, one a line, encoded (EncodedValue).
+// The child's mode: `PROGRAM --read-package PATH`.
 extern const wchar_t* const READ_PACKAGE_MODE;
-std::vector<std::wstring> PackageAnswer(const PackageProperties& properties);
+// What the child does: writes the properties that ReadPackageProperties reads, one a line,
+// encoded (EncodedValue), then ANSWER_END. Returns its exit code.
+int AnswerPackageRead(const std::wstring& path, const ConsoleOutput& output);

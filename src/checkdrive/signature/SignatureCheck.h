@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/Finding.h"
 
 #include <string>
@@ -17,3 +18,9 @@ void CheckDotLocal(const std::wstring& folder, std::vector<Finding>& findings);
 // with its key, and tells the owner of a refusal only through [InstallError].
 void CheckSignatures(const std::wstring& folder, const std::wstring& installerPath, const ConfigReading& reading,
                      std::vector<Finding>& findings);
+
+// The child's mode that reads a package's signature for the checker (`PROGRAM --read-signature
+// PATH`, see ReadDriveSignature), and what the child does: writes the verdict, the signer's key
+// and whether Windows XP reads it, then ANSWER_END. Returns its exit code.
+extern const wchar_t* const READ_SIGNATURE_MODE;
+int AnswerSignatureRead(const std::wstring& path, const ConsoleOutput& output);
