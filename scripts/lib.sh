@@ -63,6 +63,9 @@ CHECK_SUMMARY_RE='^(All well\.|[0-9]+ errors?, [0-9]+ warnings?\.)$'
 # exit code (under Wine a crashed checker can end with 0, its output Wine's crash dump).
 CHECK_ANSWER_END='checkdrive: done'
 
+# The last line of a whole --devices listing: whether the camera is there (DeviceListing.cpp).
+CHECK_DEVICES_END_RE='^(The camera is|Force is not 1)'
+
 # Prints the answer in a file of the checker's output, without its closing line; fails, printing
 # nothing, when the file does not end with that line. Usage: checker_answer FILE
 checker_answer() {
