@@ -2,7 +2,6 @@
 has found among them) and each harness run for a few seconds, within its bounds, finding nothing."""
 import re
 import subprocess
-import sys
 import unittest
 from pathlib import Path
 
