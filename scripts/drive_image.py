@@ -70,7 +70,9 @@ def need(kind):
 
 
 def run(*command, env=None):
-    return subprocess.run(command, check=True, capture_output=True, text=True,
+    # The tools print what an image holds in the image's own code page (a FAT label that Windows
+    # wrote in code page 850, an ISO label in Latin-1): a byte that is no UTF-8 stays a mark.
+    return subprocess.run(command, check=True, capture_output=True, text=True, errors="replace",
                           env=dict(os.environ, **(env or {}))).stdout
 
 

@@ -58,8 +58,24 @@ quietly() {
 # The drive checker's closing line, which a whole report ends with (see checkdrive's Finding.cpp).
 CHECK_SUMMARY_RE='^(All well\.|[0-9]+ errors?, [0-9]+ warnings?\.)$'
 
+# The drive checker's last line after a one-value answer (--app-name, --vid-pid,
+# --installer-path; see checkdrive's CrashEnd.h): an answer without it is none, whatever the
+# exit code (under Wine a crashed checker can end with 0, its output Wine's crash dump).
+CHECK_ANSWER_END='checkdrive: done'
+
+# The last line of a whole --devices listing: whether the camera is there (DeviceListing.cpp).
+CHECK_DEVICES_END_RE='^(The camera is|Force is not 1)'
+
+# Prints the answer in a file of the checker's output, without its closing line; fails, printing
+# nothing, when the file does not end with that line. Usage: checker_answer FILE
+checker_answer() {
+  [ "$(tail -n 1 "$1" | tr -d '\r')" = "$CHECK_ANSWER_END" ] || return 1
+  sed '$d' "$1" | tr -d '\r'
+}
+
 # Exit code of scripts/check-drive when the check could not run: the build failed, Wine or the
-# virtual machine failed, or the checker crashed or gave no whole report.
+# virtual machine failed, or the checker crashed or gave no whole report. The checker's own code
+# for a check that did not finish is the same.
 CHECK_NOT_RUN=3
 
 # Why a run through with_wine failed, when the virtual machine says so; empty otherwise.

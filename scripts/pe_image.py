@@ -4,7 +4,12 @@ scripts/package).
 
 Usage: pe_image.py version PROGRAM
     prints the program's version and the commit it was built from, as its version resource
-    holds them: "version 1.0.0.0" and "commit <SourceRevision>", one a line
+    holds them: "version 1.0.0.0" and "commit <SourceRevision>", one a line; exit 1 with the
+    cause when the file has no version resource or is no program that can be read
+
+A file that anyone can craft (a maker's launcher, an installed application) is read within its
+bounds: every offset and length is checked against what is there before it is used, each walk
+moves forward, and reading costs time linear in the file. What does not hold raises ValueError.
 """
 import argparse
 import struct
@@ -19,6 +24,13 @@ RUN_FROM_SWAP_FLAGS = {
 RT_MANIFEST = 24
 RT_VERSION = 16
 VS_VERSION_INFO = 1
+# A program of this kit is a few MiB at most (start.exe with a large splash picture, the
+# checker); `version` reads no file larger.
+PROGRAM_BOUND = 64 << 20
+# A version resource's blocks: the resource, StringFileInfo or VarFileInfo, a string table, a
+# string; none goes deeper.
+VERSION_DEPTH = 4
+VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 
 
 class PeFile:
@@ -26,7 +38,7 @@ class PeFile:
 
     def __init__(self, data):
         self.data = data
-        if data[:2] != b"MZ":
+        if len(data) < 0x40 or data[:2] != b"MZ":
             raise ValueError("not a Windows program")
         pe = self.u32(0x3C)
         if data[pe:pe + 4] != b"PE\0\0":
@@ -49,10 +61,15 @@ class PeFile:
                          for at in self.section_headers]
 
     def u16(self, offset):
-        return struct.unpack_from("<H", self.data, offset)[0]
+        return self.unpack("<H", offset)[0]
 
     def u32(self, offset):
-        return struct.unpack_from("<I", self.data, offset)[0]
+        return self.unpack("<I", offset)[0]
+
+    def unpack(self, layout, offset):
+        if not 0 <= offset <= len(self.data) - struct.calcsize(layout):
+            raise ValueError(f"the file ends before what it names at offset {offset:#x}")
+        return struct.unpack_from(layout, self.data, offset)
 
     @property
     def characteristics(self):
@@ -90,7 +107,10 @@ class PeFile:
 
     def text(self, rva):
         start = self.offset(rva)
-        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+        end = self.data.find(b"\0", start)
+        if end < 0:
+            raise ValueError(f"the text at address {rva:#x} has no end")
+        return bytes(self.data[start:end]).decode("ascii", errors="replace")
 
     def imports(self):
         """(dll, function) pairs of the import table; "#N" for an import by ordinal."""
@@ -107,8 +127,9 @@ class PeFile:
             descriptor += 20
         return found
 
-    def resources(self, type_id, name_id):
-        """The data of the resource of that numeric type and name, in each of its languages."""
+    def resources(self, type_id, name_id, most=None):
+        """The data of the resource of that numeric type and name, in each of its languages (the
+        first `most` of them when given)."""
         if not self.resource_rva:
             return []
         root = self.offset(self.resource_rva)
@@ -121,6 +142,8 @@ class PeFile:
                 target = self.u32(at + 4)
                 yield self.u32(at), target & 0x7FFFFFFF, bool(target & 0x80000000)
 
+        # Only the first entry of the type, and in it of the name, as Windows finds one: a crafted
+        # file that repeats them in every directory would otherwise multiply the work.
         found = []
         for type_entry, types, _ in entries(root):
             if type_entry != type_id:
@@ -131,38 +154,61 @@ class PeFile:
                 for _, leaf, is_directory in entries(root + languages):
                     if not is_directory:
                         rva, size = self.u32(root + leaf), self.u32(root + leaf + 4)
-                        found.append(bytes(self.data[self.offset(rva):self.offset(rva) + size]))
+                        start = self.offset(rva)
+                        if size > len(self.data) - start:
+                            raise ValueError(f"a resource of {size} bytes at address {rva:#x} runs past the file's end")
+                        found.append(bytes(self.data[start:start + size]))
+                        if len(found) == most:
+                            break
+                return found
         return found
 
     def version_info(self):
         """The version resource: its fixed file version ("1.0.0.0") and the strings of its first
         string table by name; None for a program without one."""
-        found = self.resources(RT_VERSION, VS_VERSION_INFO)
+        found = self.resources(RT_VERSION, VS_VERSION_INFO, most=1)
         if not found:
             return None
         data = found[0]
 
-        def node(at):
-            """(key, value, children) of the version block at that offset: a length, the value's
-            length (in characters for a text), its kind, the key, then the value and the
-            children, each on a 4-byte boundary."""
+        def node(at, end, depth):
+            """(key, value, children) of the version block at that offset, which must lie within
+            its parent's end: a length, the value's length (in characters for a text), its kind,
+            the key, then the value and the children, each on a 4-byte boundary."""
+            if depth == VERSION_DEPTH:
+                raise ValueError(f"the version resource has blocks nested deeper than {VERSION_DEPTH}")
+            if at + 6 > end:
+                raise ValueError(f"a version block at offset {at:#x} runs past its parent")
             length, value_length, is_text = struct.unpack_from("<3H", data, at)
+            if length < 6 or at + length > end:
+                raise ValueError(f"the version block at offset {at:#x} has a length of {length}, which does not fit "
+                                 "in its parent")
+            block_end = at + length
             key_end = at + 6
             while data[key_end:key_end + 2] != b"\0\0":
                 key_end += 2
+                if key_end + 2 > block_end:
+                    raise ValueError(f"the key of the version block at offset {at:#x} has no end within it")
             value_at = (key_end + 5) & ~3
-            value = data[value_at:value_at + (value_length * 2 if is_text else value_length)]
-            children, child = [], (value_at + len(value) + 3) & ~3
-            while child + 6 <= at + length:
-                children.append(node(child))
+            value_end = value_at + (value_length * 2 if is_text else value_length)
+            if value_end > block_end:
+                raise ValueError(f"the value of the version block at offset {at:#x} runs past the block")
+            children, child = [], (value_end + 3) & ~3
+            while child + 6 <= block_end:
+                children.append(node(child, block_end, depth + 1))
+                # A child's length is at least 6: each step moves forward.
                 child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
-            return data[at + 6:key_end].decode("utf-16-le"), value, children
+            key = data[at + 6:key_end].decode("utf-16-le", errors="replace")
+            return key, data[value_at:value_end], children
 
-        _, fixed, blocks = node(0)
+        _, fixed, blocks = node(0, len(data), 0)
+        if len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != VS_FIXEDFILEINFO_SIGNATURE:
+            raise ValueError("the version resource has no fixed file information")
         file_ms, file_ls = struct.unpack_from("<2I", fixed, 8)
         version = f"{file_ms >> 16}.{file_ms & 0xFFFF}.{file_ls >> 16}.{file_ls & 0xFFFF}"
         tables = [table for key, _, children in blocks if key == "StringFileInfo" for table in children]
-        strings = {key: value.decode("utf-16-le").rstrip("\0") for key, value, _ in (tables[0][2] if tables else [])}
+        strings = {key: value.decode("utf-16-le", errors="replace").rstrip("\0")
+                   for key, value, _ in (tables[0][2] if tables else [])}
         return version, strings
 
 
@@ -171,8 +217,15 @@ def main():
     parser.add_argument("command", choices=["version"])
     parser.add_argument("program")
     args = parser.parse_args()
-    with open(args.program, "rb") as program:
-        info = PeFile(program.read()).version_info()
+    try:
+        with open(args.program, "rb") as program:
+            data = program.read(PROGRAM_BOUND + 1)
+        if len(data) > PROGRAM_BOUND:
+            raise ValueError(f"larger than {PROGRAM_BOUND} bytes, more than a program of the kit can be")
+        info = PeFile(data).version_info()
+    except (OSError, ValueError) as failure:
+        print(f"{args.program}: {failure}", file=sys.stderr)
+        return 1
     if info is None:
         print(f"{args.program} has no version resource", file=sys.stderr)
         return 1

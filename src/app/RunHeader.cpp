@@ -68,12 +68,18 @@ std::vector<std::wstring> RunFactsLines(const RunFacts& f)
     return lines;
 }
 
-std::vector<std::wstring> ConfigLines(const std::wstring& configPath, bool fileExists,
+std::vector<std::wstring> ConfigLines(const std::wstring& configPath, ConfigFileState state,
                                       const std::vector<ConfigEntry>& entries)
 {
     std::vector<std::wstring> lines;
-    lines.push_back(PREFIX + std::wstring(L"configuration ") + configPath +
-                    (fileExists ? L"" : L" is missing: every key has its default"));
+    std::wstring why;
+    if (state == ConfigFileState::Missing) {
+        why = L" is missing: every key has its default";
+    } else if (state == ConfigFileState::Oversized) {
+        why = L" is larger than " + DecimalText(CONFIG_SIZE_BOUND) +
+              L" bytes and not read: every key has its default";
+    }
+    lines.push_back(PREFIX + std::wstring(L"configuration ") + configPath + why);
     for (const ConfigEntry& entry : entries) {
         lines.push_back(PREFIX + std::wstring(L"configuration ") + entry.key + L"=" + entry.value +
                         (entry.isDefault ? L" (default)" : L""));
@@ -149,8 +155,11 @@ std::vector<std::wstring> RunHeaderLines(const LauncherConfig& config)
         const std::wstring value = config.ReadString(DEVICE_SECTION, key);
         entries.push_back(ConfigEntry{key, value.empty() ? DefaultDeviceValue(key) : value, value.empty()});
     }
-    const bool exists = GetFileAttributesW(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES;
-    for (const std::wstring& line : ConfigLines(config.GetConfigPath(), exists, entries)) {
+    const ConfigFileState state = GetFileAttributesW(config.GetConfigPath().c_str()) == INVALID_FILE_ATTRIBUTES
+                                      ? ConfigFileState::Missing
+                                  : config.IsOversized() ? ConfigFileState::Oversized
+                                                         : ConfigFileState::Read;
+    for (const std::wstring& line : ConfigLines(config.GetConfigPath(), state, entries)) {
         lines.push_back(line);
     }
     for (std::wstring& line : lines) {

@@ -39,8 +39,11 @@ struct ConfigEntry {
     std::wstring value;
     bool isDefault;
 };
+// Whether the configuration file was there to read: missing, and larger than a configuration
+// can be (read as missing), every key has its default.
+enum class ConfigFileState { Read, Missing, Oversized };
 // The header's lines of the configuration file.
-std::vector<std::wstring> ConfigLines(const std::wstring& configPath, bool fileExists,
+std::vector<std::wstring> ConfigLines(const std::wstring& configPath, ConfigFileState state,
                                       const std::vector<ConfigEntry>& entries);
 
 // The file version in a version resource's bytes (its fixed part), "1.2.3.4"; empty when there

@@ -33,3 +33,8 @@ inline constexpr const wchar_t* DEFAULT_TEXT_KEY = L"Default";
 // most MAX_VALUE_CHARS characters of it count.
 inline constexpr std::size_t VALUE_BUFFER_CHARS = 2000;
 inline constexpr std::size_t MAX_VALUE_CHARS = VALUE_BUFFER_CHARS - 1;
+
+// A configuration file is a few kilobytes (the sample's has 13,546 bytes); one larger than this is
+// not one. The launcher reads it as missing, and so never hands it to Windows' INI reader, which
+// reads the whole file at every call; the checker reports it. Its detached signature is bound alike.
+inline constexpr unsigned long CONFIG_SIZE_BOUND = 1024 * 1024;

@@ -1,6 +1,7 @@
 #include "config/LauncherConfig.h"
 
 #include "common/ProgramFolder.h"
+#include "common/UniqueHandle.h"
 #include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
 
@@ -10,14 +11,28 @@ LauncherConfig::LauncherConfig() : LauncherConfig(ConfigFilePath(ProgramFolder()
 
 LauncherConfig::LauncherConfig(std::wstring path)
     : configPath(std::move(path)),
-      forceCheck(IsForceOn(GetPrivateProfileIntW(DEVICE_SECTION, FORCE_KEY, 1, configPath.c_str()))),
+      forceCheck(IsForceOn(IsOversized() ? 1 : GetPrivateProfileIntW(DEVICE_SECTION, FORCE_KEY, 1, configPath.c_str()))),
       pid(ValueOrDefault(ReadString(DEVICE_SECTION, PID_KEY), DEFAULT_PID)),
       vid(ValueOrDefault(ReadString(DEVICE_SECTION, VID_KEY), DEFAULT_VID))
 {
 }
 
+// Asked before every read, on the open file's size: Windows' INI reader reads the file anew
+// each time, and whole (a 2 GB file ended the launcher under Wine).
+bool LauncherConfig::IsOversized() const
+{
+    const UniqueHandle<FileHandleTraits> file(CreateFileW(configPath.c_str(), GENERIC_READ,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD high = 0;
+    return file && (GetFileSize(file.get(), &high) > CONFIG_SIZE_BOUND || high != 0);
+}
+
 std::wstring LauncherConfig::ReadString(const wchar_t* section, const wchar_t* key) const
 {
+    if (IsOversized()) {
+        return std::wstring();
+    }
     std::vector<wchar_t> buffer(VALUE_BUFFER_CHARS, L'\0');
     GetPrivateProfileStringW(section, key, L"", buffer.data(), static_cast<DWORD>(buffer.size()), configPath.c_str());
     buffer.back() = L'\0';

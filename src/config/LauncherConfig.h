@@ -39,6 +39,9 @@ public:
     std::size_t FindMatchingId(const std::vector<std::wstring>& parentIds) const;
 
     const std::wstring& GetConfigPath() const { return configPath; }
+    // Whether the file is larger than a configuration can be (CONFIG_SIZE_BOUND): it is then
+    // read as missing, and every key has its default.
+    bool IsOversized() const;
     bool IsCheckForced() const { return forceCheck; }
     const std::wstring& GetPid() const { return pid; }
     const std::wstring& GetVid() const { return vid; }

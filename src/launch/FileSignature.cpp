@@ -1,5 +1,6 @@
 #include "launch/FileSignature.h"
 
+#include "config/ConfigKeys.h"
 #include "launch/WindowsVersion.h"
 
 #include <softpub.h>
@@ -43,27 +44,32 @@ std::vector<BYTE> SignerKey(HANDLE state)
     return KeyBytes(leaf->pCert->pCertInfo->SubjectPublicKeyInfo);
 }
 
-// The whole file through its handle, from its start; false when it cannot be read or exceeds
-// the limit.
-bool ReadWhole(HANDLE file, DWORD limit, std::vector<BYTE>& bytes)
-{
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file, &high);
-    if (size == INVALID_FILE_SIZE || high != 0 || size > limit ||
-        SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        return false;
-    }
-    bytes.resize(size);
-    DWORD read = 0;
-    return size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
-}
-
-// A configuration and its signature are a few kilobytes; nothing larger is read into memory.
-const DWORD DETACHED_LIMIT = 1024 * 1024;
-
 LONG LastErrorVerdict()
 {
     return static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+}
+
+// The whole file through its handle, from its start: 0, or why it was not read. A configuration
+// and its signature are a few kilobytes: the open file's size is looked at before anything is
+// read, and one larger than a configuration can be is not read at all (ERROR_FILE_TOO_LARGE).
+LONG ReadWhole(HANDLE file, std::vector<BYTE>& bytes)
+{
+    DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size = GetFileSize(file, &high);
+    if (GetLastError() != ERROR_SUCCESS) {
+        return LastErrorVerdict();
+    }
+    if (high != 0 || size > CONFIG_SIZE_BOUND) {
+        return static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    }
+    bytes.resize(size);
+    DWORD read = 0;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        (size != 0 && (!ReadFile(file, bytes.data(), size, &read, nullptr) || read != size))) {
+        return GetLastError() != ERROR_SUCCESS ? LastErrorVerdict() : CRYPT_E_FILE_ERROR;
+    }
+    return 0;
 }
 
 } // namespace
@@ -114,8 +120,11 @@ SignatureFacts ReadDetachedSignature(HANDLE content, const std::wstring& signatu
     }
     std::vector<BYTE> signature;
     std::vector<BYTE> text;
-    if (!ReadWhole(signatureFile.get(), DETACHED_LIMIT, signature) || !ReadWhole(content, DETACHED_LIMIT, text)) {
-        facts.verdict = GetLastError() != ERROR_SUCCESS ? LastErrorVerdict() : CRYPT_E_FILE_ERROR;
+    facts.verdict = ReadWhole(signatureFile.get(), signature);
+    if (facts.verdict == 0) {
+        facts.verdict = ReadWhole(content, text);
+    }
+    if (facts.verdict != 0) {
         return facts;
     }
     CRYPT_VERIFY_MESSAGE_PARA para = {};

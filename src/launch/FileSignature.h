@@ -20,7 +20,9 @@ SignatureFacts ReadFileSignature(const std::wstring& path, HANDLE file);
 
 // The detached signature at signaturePath (PKCS #7, DER) of the content read through the open
 // handle: verdict 0 and the signer's key when it holds, TRUST_E_NOSIGNATURE when there is no
-// signature file, else why it does not hold (NTE_BAD_SIGNATURE for content changed since).
+// signature file, else why it does not hold (NTE_BAD_SIGNATURE for content changed since;
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a signature or content larger than
+// CONFIG_SIZE_BOUND, which is not read).
 // The signature's own certificate names the signer: only the key counts, as for a program.
 // Wine's crypt32 does not compare the content with the digest among a signature's signed
 // attributes, which Windows does; a signature without them (openssl cms -noattr, as the kit

@@ -330,7 +330,7 @@ class CheckDriveTest(unittest.TestCase):
              "Not checked further."),
             ("ten_megabytes", b"[Device]\r\n" + b"Key=" + b"v" * (10 * 1024 * 1024),
              "error: TolvaDevice.Inf is too large: 10485774 bytes, where a configuration file has a few thousand "
-             "(at most 1048576 are checked). Not checked further."),
+             "(at most 1048576 are read): the launcher reads it as missing. Not checked further."),
             ("one_long_line", b"x" * 100000,
              'error: line 1: key "' + "x" * 60 + '..." (100000 characters) stands before any section: the launcher ignores it.'),
             ("a_folder", None, "error: TolvaDevice.Inf is a folder, not a file. The launcher then runs on its defaults: "
@@ -395,7 +395,8 @@ class CheckDriveTest(unittest.TestCase):
                                        ("no_file", None, "0D64 5566")]:
             with self.subTest(name):
                 code, lines = self.check_unchanged(self.drive(name, config), "--vid-pid")
-                self.assertEqual((0, [expected]), (code, lines))
+                # The answer, and the line that tells it whole.
+                self.assertEqual((0, [expected, "checkdrive: done"]), (code, lines))
 
     def test_wrong_use_shows_the_usage(self):
         for name, arguments in [("none", []), ("two_folders", ["Z:\\", "Z:\\"]), ("unknown_option", ["--fix"])]:

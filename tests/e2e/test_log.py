@@ -89,6 +89,23 @@ class RunLog(BedTest):
                     at = found[0] + 1
                 self.assertEqual(last, lines[-1])
 
+    def test_a_configuration_too_large_is_read_as_missing(self):
+        # One byte over the bound: its keys (Force=0 among them) do not count.
+        text = config().encode("utf-16")
+        self.write_config(text + b" " * (1024 * 1024 + 1 - len(text)))
+        self.bed.set_app_path(APP)
+        launcher = self.bed.launch()
+        found = self.bed.probe("msgbox", 30000)
+        self.assertEqual(0, found["_rc"], "no box")
+        self.assertEqual("", found["text"])
+        self.assertEqual(0, self.finish(launcher, 120))
+        lines = self.only_log()
+        self.assertIn("start.exe: configuration E:\\TolvaDevice.Inf is larger than 1048576 bytes and not read: every "
+                      "key has its default", lines)
+        self.assertIn("start.exe: configuration Force=1 (default)", lines)
+        self.assertIn("start.exe: configuration CmdName= (default)", lines)
+        self.assertEqual("start.exe: the run ends: the camera is not connected; exit code 0", lines[-1])
+
     def test_a_second_copy_writes_no_log(self):
         self.write_config(config())
         self.bed.standin("E:\\setup.exe", store=APP, hold=self.bed.hold_path())

@@ -157,6 +157,20 @@ class Images(unittest.TestCase):
             self.assertEqual(0, code, report + errors)
             self.assertIn("ISO 9660 with Joliet", report.splitlines()[0])
 
+    def test_labels_in_a_code_page_read_through_the_checker(self):
+        # Windows' own tools write a FAT label in the PC's OEM code page (850: Ü is 0x9A), and ISO
+        # labels come in Latin-1: neither is UTF-8, which the tools' output was read as.
+        for kind, old, new in [("img", b"KAMERA FUR", "KAMERA FÜR".encode("cp850")),
+                               ("iso", b"KAMERA_FUR_ALLE_TAGE", "KAMERA_FÜR_ALLE_TAGE".encode("latin-1"))]:
+            with self.subTest(kind), tempfile.TemporaryDirectory() as out:
+                data = (self.made[kind, 0][1] / f"tolva-camera-drive.{kind}").read_bytes()
+                self.assertIn(old, data)
+                image = Path(out) / f"labelled.{kind}"
+                image.write_bytes(data.replace(old, new))
+                code, report, errors = check_drive(image)
+                self.assertEqual(0, code, report + errors)
+                self.assertEqual("All well.", report.splitlines()[-1])
+
     def test_what_the_checker_refuses_of_an_image(self):
         image = self.made["iso", 0][1] / "tolva-camera-drive.iso"
         zip_file = image.with_suffix(".zip")

@@ -1,12 +1,24 @@
 """scripts/pe_image.py: the header checksum as Windows' CheckSumMappedFile computes it, at the
-edge where the file's words add up to a multiple of 0xFFFF."""
+edge where the file's words add up to a multiple of 0xFFFF; and `version` on files that anyone
+can craft, which it refuses in a line, within a time and memory bound."""
+import os
+import resource
 import struct
+import subprocess
 import sys
+import tempfile
+import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
+sys.path.insert(0, str(ROOT / "scripts"))
 import pe_image  # noqa: E402
+
+# What one run of `version` may take, on any of the files below.
+SECONDS = 10
+MEMORY = 256 << 20
 
 PE_AT = 0x40
 CHECKSUM_AT = PE_AT + 24 + 64
@@ -49,6 +61,83 @@ class Checksum(unittest.TestCase):
         for name, free_word, field, expected in cases:
             with self.subTest(name):
                 self.assertEqual(expected, pe_image.PeFile(headers(free_word, field)).computed_checksum(), name)
+
+
+def start_exe():
+    """The built start.exe's bytes and the offsets of its version resource's first two blocks
+    (the resource itself, then StringFileInfo)."""
+    data = bytearray((BUILD / "start.exe").read_bytes())
+    root = data.find("VS_VERSION_INFO".encode("utf-16-le")) - 6
+    strings = data.find("StringFileInfo".encode("utf-16-le")) - 6
+    assert 0 < root < strings
+    return data, root, strings
+
+
+def key_without_end(data, root, strings):
+    """No zero character from the resource's key to the file's end."""
+    data[root + 6:] = b"A" * (len(data) - root - 6)
+
+
+def child_of_length_zero(data, root, strings):
+    struct.pack_into("<H", data, strings, 0)
+
+
+def lengths_beyond_their_parent(data, root, strings):
+    struct.pack_into("<H", data, strings, 0xFFFF)
+
+
+def value_beyond_its_block(data, root, strings):
+    struct.pack_into("<H", data, root + 2, 0xFFFF)
+
+
+def no_fixed_information(data, root, strings):
+    struct.pack_into("<H", data, root + 2, 0)
+
+
+def resource_beyond_the_file(data, root, strings):
+    """The resource's data entry says it is larger than the file."""
+    rva_size = struct.pack("<I", struct.unpack_from("<H", data, root)[0])
+    entry = data.find(rva_size, 0, root) - 4
+    struct.pack_into("<I", data, entry + 4, 0x7FFFFFF0)
+
+
+class Version(unittest.TestCase):
+    def version(self, data):
+        with tempfile.NamedTemporaryFile(suffix=".exe") as program:
+            program.write(data)
+            program.flush()
+            started = time.monotonic()
+            result = subprocess.run([sys.executable, str(ROOT / "scripts" / "pe_image.py"), "version", program.name],
+                                    capture_output=True, text=True, timeout=SECONDS,
+                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (MEMORY, MEMORY)))
+            return result, time.monotonic() - started
+
+    def test_reads_the_built_programs(self):
+        for name in ("start.exe", "checkdrive.exe"):
+            result, _ = self.version((BUILD / name).read_bytes())
+            self.assertEqual(0, result.returncode, result.stderr)
+            self.assertRegex(result.stdout, r"^version \d+\.\d+\.\d+\.\d+\ncommit \S+\n$", name)
+
+    def test_refuses_crafted_files_in_a_line(self):
+        # Each hung (the first two), grew without bound or ended in a traceback before.
+        cases = [key_without_end, child_of_length_zero, lengths_beyond_their_parent, value_beyond_its_block,
+                 no_fixed_information, resource_beyond_the_file]
+        for case in cases:
+            with self.subTest(case.__name__):
+                data, root, strings = start_exe()
+                case(data, root, strings)
+                result, seconds = self.version(bytes(data))
+                self.assertEqual(1, result.returncode, result.stdout)
+                self.assertEqual(1, len(result.stderr.splitlines()), result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertLess(seconds, SECONDS)
+        for name, data in [("two bytes", b"MZ"), ("empty", b""), ("headers beyond the file", b"MZ" + b"\xff" * 62),
+                           ("too large", b"MZ" + bytes(pe_image.PROGRAM_BOUND))]:
+            with self.subTest(name):
+                result, _ = self.version(data)
+                self.assertEqual(1, result.returncode)
+                self.assertEqual(1, len(result.stderr.splitlines()), result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
 
 
 if __name__ == "__main__":

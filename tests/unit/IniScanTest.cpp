@@ -10,7 +10,7 @@ namespace {
 // One line in a compact form: "3 key [Device] CmdName=setup.exe", "5 section Device",
 // "7 broken [Device", "1 key - Force" for a key before any section, "4 key [Device] en"
 // for a key without "=".
-std::wstring Describe(const IniLine& line)
+std::wstring Describe(const std::vector<IniLine>& lines, const IniLine& line)
 {
     const std::wstring number = std::to_wstring(line.number) + L" ";
     switch (line.kind) {
@@ -21,7 +21,7 @@ std::wstring Describe(const IniLine& line)
     case IniLineKind::Key:
         break;
     }
-    return number + L"key " + (line.inSection ? L"[" + line.section + L"] " : L"- ") + line.name +
+    return number + L"key " + (line.section != NO_SECTION ? L"[" + SectionOfLine(lines, line) + L"] " : L"- ") + line.name +
            (line.hasEquals ? L"=" + line.value : L"");
 }
 
@@ -58,8 +58,9 @@ TEST_P(ScanTest, CutsLinesAsTheIniReaderDoes)
 {
     const ScanCase& c = GetParam();
     std::vector<std::wstring> described;
-    for (const IniLine& line : ScanIniLines(c.text)) {
-        described.push_back(Describe(line));
+    const std::vector<IniLine> lines = ScanIniLines(c.text);
+    for (const IniLine& line : lines) {
+        described.push_back(Describe(lines, line));
     }
     EXPECT_EQ(c.lines, described) << c.name;
 }

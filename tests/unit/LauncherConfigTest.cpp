@@ -1,9 +1,12 @@
 #include "ScratchFolder.h"
 
 #include "common/ProgramFolder.h"
+#include "config/ConfigKeys.h"
 #include "config/LauncherConfig.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 namespace {
 
@@ -158,8 +161,9 @@ TEST_F(LauncherConfigTest, BadFilesGiveDefaultsWithoutFailing)
     for (int i = 0; i < 65536; ++i) {
         garbage += static_cast<char>((i * 7919) % 256);
     }
+    // As large as a configuration may be.
     std::string huge = "[Device]\r\nAppName=Big\r\n";
-    while (huge.size() < 1024 * 1024) {
+    while (huge.size() < CONFIG_SIZE_BOUND - 200) {
         huge += "Key" + std::to_string(huge.size()) + "=" + std::string(100, 'v') + "\r\n";
     }
     const std::string files[] = {"", garbage, huge, "[Device]\r\nAppName\r\nCmdName=\r\n=value\r\n[DeviceError\r\n"};
@@ -171,6 +175,41 @@ TEST_F(LauncherConfigTest, BadFilesGiveDefaultsWithoutFailing)
         EXPECT_LT(config.GetDeviceErrorText(L"EN").size(), 2000u);
     }
     EXPECT_EQ(L"Big", Read(huge).GetAppName());
+}
+
+TEST_F(LauncherConfigTest, AFileLargerThanAConfigurationIsReadAsMissing)
+{
+    const std::string keys = "[Device]\r\nForce=0\r\nPID=1234\r\nVID=ABCD\r\nCmdName=setup.exe\r\n";
+    const struct {
+        const char* name;
+        unsigned long long size;
+        bool read;
+    } cases[] = {
+        {"at the bound", CONFIG_SIZE_BOUND, true},
+        {"a byte over it", CONFIG_SIZE_BOUND + 1, false},
+        // Sparse: made in a moment. Windows' INI reader would read it whole (under Wine, 9.7 s
+        // and then a crash).
+        {"2 GiB", 2ull << 30, false},
+        {"4 GiB and one byte", (4ull << 30) + 1, false},
+    };
+    for (const auto& c : cases) {
+        folder.Write(L"TolvaDevice.Inf", keys);
+        folder.Extend(L"TolvaDevice.Inf", c.size);
+        const DWORD started = GetTickCount();
+        const LauncherConfig config(ConfigPath());
+        EXPECT_EQ(c.read, config.GetCmdName() == L"setup.exe") << c.name;
+        EXPECT_EQ(!c.read, config.IsOversized()) << c.name;
+        EXPECT_EQ(c.read ? L"1234" : L"5566", config.GetPid()) << c.name;
+        EXPECT_EQ(c.read ? L"ABCD" : L"0D64", config.GetVid()) << c.name;
+        EXPECT_EQ(!c.read, config.IsCheckForced()) << c.name;
+        EXPECT_LT(GetTickCount() - started, 10000u) << c.name;
+    }
+    // Grown after the identifiers were read: the texts are read anew, so no more.
+    folder.Write(L"TolvaDevice.Inf", keys);
+    const LauncherConfig config(ConfigPath());
+    folder.Extend(L"TolvaDevice.Inf", 2ull << 30);
+    EXPECT_EQ(L"", config.GetCmdName());
+    EXPECT_EQ(L"1234", config.GetPid());
 }
 
 TEST_F(LauncherConfigTest, MatchStopsAtTheFirstMatchingIdentifier)

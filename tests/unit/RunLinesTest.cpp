@@ -62,10 +62,13 @@ TEST(RunHeader, TheConfigurationAsReadWithItsDefaults)
                   L"start.exe: configuration PID=5567",
                   L"start.exe: configuration CmdParam= (default)",
               }),
-              ConfigLines(L"E:\\TolvaDevice.Inf", true,
+              ConfigLines(L"E:\\TolvaDevice.Inf", ConfigFileState::Read,
                           {{L"Force", L"1", true}, {L"PID", L"5567", false}, {L"CmdParam", L"", true}}));
     EXPECT_EQ(L"start.exe: configuration E:\\TolvaDevice.Inf is missing: every key has its default",
-              ConfigLines(L"E:\\TolvaDevice.Inf", false, {})[0]);
+              ConfigLines(L"E:\\TolvaDevice.Inf", ConfigFileState::Missing, {})[0]);
+    EXPECT_EQ(L"start.exe: configuration E:\\TolvaDevice.Inf is larger than 1048576 bytes and not read: every key "
+              L"has its default",
+              ConfigLines(L"E:\\TolvaDevice.Inf", ConfigFileState::Oversized, {})[0]);
 }
 
 TEST(RunHeader, TheFileVersionFromTheVersionResource)

@@ -15,6 +15,9 @@ public:
     void Write(const std::wstring& name, const std::string& bytes) const;
     // UTF-16LE with a byte order mark.
     void WriteUtf16(const std::wstring& name, const std::wstring& text) const;
+    // Sets the file's end at `size` bytes without writing the bytes between (a sparse file where
+    // the file system allows): a file as large as a hostile drive's, made in a moment.
+    void Extend(const std::wstring& name, unsigned long long size) const;
 
 private:
     std::wstring path;

@@ -1,10 +1,12 @@
 // The rule by which a signed launcher runs only an installer signed with its own key, on real
 // files signed at build time with throwaway keys (tests/scripts/make-signature-fixtures), read
 // by the launcher's own code through Windows' trust provider.
+#include "config/ConfigKeys.h"
 #include "launch/FileSignature.h"
 #include "launch/InstallerSignatureCheck.h"
 #include "launch/SignatureRule.h"
 
+#include "ScratchFolder.h"
 #include "SeamReplaced.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +334,31 @@ TEST(ConfigurationSignature, ReadsFromTheStartAndTellsWhy)
     EXPECT_EQ(TRUST_E_NOSIGNATURE, ReadDetachedSignature(content.get(), FixturePath(L"none.sig")).verdict);
     const UniqueHandle<FileHandleTraits> changed = OpenForVerifying(FixturePath(L"changed.Inf"));
     EXPECT_EQ(NTE_BAD_SIGNATURE, ReadDetachedSignature(changed.get(), FixturePath(L"a.sig")).verdict);
+}
+
+// A signature or a configuration larger than a configuration can be is not read at all: the
+// size of the open file decides before anything is read (sparse files of 2 GiB, made here).
+TEST(ConfigurationSignature, OneTooLargeToBeGenuineIsNotRead)
+{
+    const ScratchFolder folder;
+    const std::string signature = ReadFileBytes(FixturePath(L"a.sig"));
+    const std::string text = ReadFileBytes(FixturePath(L"TolvaDevice.Inf"));
+    folder.Write(L"large.sig", signature);
+    folder.Extend(L"large.sig", 2ull << 30);
+    folder.Write(L"large.Inf", text);
+    folder.Extend(L"large.Inf", CONFIG_SIZE_BOUND + 1);
+    folder.Write(L"bound.sig", signature);
+    folder.Extend(L"bound.sig", CONFIG_SIZE_BOUND);
+    const UniqueHandle<FileHandleTraits> content = OpenForVerifying(FixturePath(L"TolvaDevice.Inf"));
+    const UniqueHandle<FileHandleTraits> large = OpenForVerifying(folder.File(L"large.Inf"));
+    ASSERT_TRUE(content && large);
+    const LONG tooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(tooLarge, ReadDetachedSignature(content.get(), folder.File(L"large.sig")).verdict);
+    EXPECT_EQ(tooLarge, ReadDetachedSignature(large.get(), FixturePath(L"a.sig")).verdict);
+    EXPECT_LT(GetTickCount() - started, 10000u);
+    // At the bound it is read: the signature at its start holds (crypt32 ignores the zeros after it).
+    EXPECT_EQ(0, ReadDetachedSignature(content.get(), folder.File(L"bound.sig")).verdict);
 }
 
 struct KindCase {

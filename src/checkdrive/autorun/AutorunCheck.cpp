@@ -1,14 +1,15 @@
 #include "checkdrive/autorun/AutorunCheck.h"
 
 #include "checkdrive/autorun/AutorunRules.h"
+#include "checkdrive/program/ProgramFile.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/text/DriveFile.h"
+#include "checkdrive/text/IniCopy.h"
 #include "checkdrive/text/IniScan.h"
 #include "checkdrive/text/TextEncoding.h"
 #include "common/TextRules.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
@@ -18,11 +19,12 @@ namespace {
 const unsigned long AUTORUN_SIZE_LIMIT = 64 * 1024;
 const DWORD VALUE_CHARS = 2048;
 
-// A value as Windows reads it: through the INI reader, from the first [autorun] section.
-std::wstring ReadAutorunValue(const std::wstring& path, const wchar_t* key)
+// A value as Windows reads it: through the INI reader (from a copy of the bytes checked), from
+// the first [autorun] section.
+std::wstring ReadAutorunValue(const IniCopy& copy, const wchar_t* key)
 {
     std::vector<wchar_t> buffer(VALUE_CHARS, L'\0');
-    GetPrivateProfileStringW(AUTORUN_SECTION, key, L"", buffer.data(), VALUE_CHARS, path.c_str());
+    GetPrivateProfileStringW(AUTORUN_SECTION, key, L"", buffer.data(), VALUE_CHARS, copy.GetPath().c_str());
     buffer.back() = L'\0';
     return std::wstring(buffer.data());
 }
@@ -62,6 +64,9 @@ bool CheckFileOnDrive(const std::wstring& root, const std::wstring& what, const 
         return false;
     case PathKind::Folder:
         out.push_back({Severity::Error, line, what + L" is a folder, not a file."});
+        return false;
+    case PathKind::Device:
+        out.push_back({Severity::Error, line, what + L" is not a file but a pipe or a device."});
         return false;
     case PathKind::File:
         break;
@@ -114,12 +119,14 @@ void CheckIcon(const std::wstring& root, const std::wstring& icon, unsigned line
     if (lowered.size() > 4 && lowered.compare(lowered.size() - 4, 4, L".bmp") == 0) {
         return;  // the picture itself is the icon
     }
-    const UINT icons = ExtractIconExW((root + value.file).c_str(), -1, nullptr, nullptr, 0);
+    // Counted as ExtractIconExW counts them, by the checker's own reading: Windows' reader crashed
+    // on a crafted program of 417 bytes under Wine.
+    const unsigned icons = CountIcons(root + value.file);
     if (icons == 0) {
         out.push_back({Severity::Error, line, what + L" holds no icon."});
         return;
     }
-    if (value.index >= 0 && static_cast<UINT>(value.index) >= icons) {
+    if (value.index >= 0 && static_cast<unsigned>(value.index) >= icons) {
         out.push_back({Severity::Error, line,
                        what + L" holds " + std::to_wstring(icons) + (icons == 1 ? L" icon" : L" icons") +
                            L", so it has none at index " + std::to_wstring(value.index) + L"."});
@@ -170,16 +177,17 @@ AutorunReport CheckAutorun(const std::wstring& root)
         report.findings.push_back(std::move(finding));
     }
     const auto lineOf = [&](const wchar_t* key) { return LineOfKey(lines, AUTORUN_SECTION, key); };
+    const IniCopy copy(file.GetBytes());
 
-    const std::wstring open = ReadAutorunValue(path, L"open");
-    const std::wstring shellExecute = ReadAutorunValue(path, L"shellexecute");
+    const std::wstring open = ReadAutorunValue(copy, L"open");
+    const std::wstring shellExecute = ReadAutorunValue(copy, L"shellexecute");
     const wchar_t* const programKey = open.empty() && !shellExecute.empty() ? L"shellexecute" : L"open";
     CheckOpen(root, programKey, open.empty() ? shellExecute : open, lineOf(programKey), report);
-    CheckIcon(root, ReadAutorunValue(path, L"icon"), lineOf(L"icon"), report.findings);
-    for (Finding& finding : LabelFindings(ReadAutorunValue(path, L"label"), lineOf(L"label"))) {
+    CheckIcon(root, ReadAutorunValue(copy, L"icon"), lineOf(L"icon"), report.findings);
+    for (Finding& finding : LabelFindings(ReadAutorunValue(copy, L"label"), lineOf(L"label"))) {
         report.findings.push_back(std::move(finding));
     }
-    if (!(open + shellExecute).empty() && ReadAutorunValue(path, L"action").empty()) {
+    if (!(open + shellExecute).empty() && ReadAutorunValue(copy, L"action").empty()) {
         report.findings.push_back({Severity::Warning, 0,
                                    std::wstring(L"autorun.inf has no action=: on a removable disk, Windows XP then "
                                                 L"offers no AutoPlay entry that starts ") + programKey + L"=."});

@@ -144,13 +144,16 @@ std::vector<Finding> AutorunStructureFindings(const std::vector<IniLine>& lines)
     bool autorunSeen = false;
     bool inFirstAutorun = false;
     std::map<std::wstring, unsigned> firstLines;
+    // The kind of the section the lines are in, found once at its header: a key's section name
+    // can be as long as the file.
+    AutorunSection current = AutorunSection::None;
     for (const IniLine& line : lines) {
         switch (line.kind) {
         case IniLineKind::Section: {
-            const AutorunSection section = SectionOf(line.name);
-            inFirstAutorun = section == AutorunSection::AutoRun && !autorunSeen;
-            autorunSeen = autorunSeen || section == AutorunSection::AutoRun;
-            if (section == AutorunSection::None) {
+            current = SectionOf(line.name);
+            inFirstAutorun = current == AutorunSection::AutoRun && !autorunSeen;
+            autorunSeen = autorunSeen || current == AutorunSection::AutoRun;
+            if (current == AutorunSection::None) {
                 out.push_back({Severity::Error, line.number,
                                L"unknown section " + Quoted(L"[" + line.name + L"]") +
                                    L": Windows reads only [autorun], [Content], [ExclusiveContentPaths], "
@@ -164,18 +167,17 @@ std::vector<Finding> AutorunStructureFindings(const std::vector<IniLine>& lines)
                            L"section before."});
             break;
         case IniLineKind::Key: {
-            if (!line.inSection) {
+            if (line.section == NO_SECTION) {
                 out.push_back({Severity::Error, line.number,
                                L"key " + Quoted(line.name) + L" stands before any section: Windows ignores it."});
                 break;
             }
-            const AutorunSection section = SectionOf(line.section);
-            if (section == AutorunSection::None) {
+            if (current == AutorunSection::None) {
                 break;  // reported with its section
             }
-            if (!IsKnownKey(section, line.name)) {
+            if (!IsKnownKey(current, line.name)) {
                 out.push_back({Severity::Error, line.number,
-                               L"unknown key " + Quoted(line.name) + L" in [" + line.section +
+                               L"unknown key " + Quoted(line.name) + L" in [" + SectionOfLine(lines, line) +
                                    L"]: Windows ignores it."});
             } else if (inFirstAutorun) {
                 const auto first = firstLines.emplace(LoweredAscii(line.name), line.number);

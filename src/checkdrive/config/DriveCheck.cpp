@@ -1,12 +1,14 @@
 #include "checkdrive/config/DriveCheck.h"
 
 #include "checkdrive/autorun/AutorunCheck.h"
+#include "checkdrive/config/DriveConfiguration.h"
 #include "checkdrive/config/InstallerKind.h"
 #include "checkdrive/config/KnownKeys.h"
 #include "checkdrive/config/PackageReading.h"
 #include "checkdrive/config/StructureRules.h"
 #include "checkdrive/config/ValueRules.h"
 #include "checkdrive/config/VersionRules.h"
+#include "checkdrive/program/ProgramFile.h"
 #include "checkdrive/signature/SignatureCheck.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/IniScan.h"
@@ -21,9 +23,6 @@
 #include <vector>
 
 namespace {
-
-// A configuration file is a few kilobytes; anything far larger is not one.
-const unsigned long CONFIG_SIZE_LIMIT = 1024 * 1024;
 
 // The full path of the folder, ending in a backslash; the INI reader needs a full path,
 // or it looks in the Windows folder.
@@ -61,9 +60,8 @@ LanguageTexts ReadLanguageTexts(const LauncherConfig& config, const wchar_t* sec
     return texts;
 }
 
-ConfigReading ReadConfiguration(const std::wstring& configPath)
+ConfigReading ReadConfiguration(const LauncherConfig& config)
 {
-    const LauncherConfig config(configPath);
     ConfigReading reading;
     reading.force = config.ReadString(DEVICE_SECTION, FORCE_KEY);
     reading.checkForced = config.IsCheckForced();
@@ -92,10 +90,27 @@ InstallerFile LookForInstaller(const std::wstring& folder, const std::wstring& c
         return InstallerFile::Missing;
     case PathKind::Folder:
         return InstallerFile::Folder;
+    case PathKind::Device:
+        return InstallerFile::Device;
     case PathKind::File:
         break;
     }
     return InstallerFile::File;
+}
+
+// Whether the file is within the size of a camera's installer or launcher: one larger is read no
+// further, and said so.
+bool IsWithinProgramBound(const std::wstring& path, const std::wstring& name, std::vector<Finding>& findings)
+{
+    const ProgramFile program(path);
+    if (program.GetError() != ERROR_FILE_TOO_LARGE) {
+        return true;
+    }
+    findings.push_back({Severity::Error, 0,
+                        name + L" is larger than " + std::to_wstring(PROGRAM_SIZE_BOUND >> 20) +
+                            L" MiB, more than a camera's installer or launcher can be: its version, kind and "
+                            L"signature are not read."});
+    return false;
 }
 
 void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
@@ -107,15 +122,19 @@ void CheckLauncher(const std::wstring& folder, std::vector<Finding>& findings)
     case PathKind::Folder:
         findings.push_back({Severity::Error, 0, L"start.exe is a folder, not the launcher."});
         break;
+    case PathKind::Device:
+        findings.push_back({Severity::Error, 0, L"start.exe is not a file but a pipe or a device, not the launcher."});
+        break;
     case PathKind::File:
+        IsWithinProgramBound(folder + L"start.exe", L"start.exe", findings);
         break;
     }
 }
 
 // A file the launcher cannot use: it then runs on what it reads from nothing.
-void ReportUnusable(const std::wstring& what, const std::wstring& configPath, DriveReport& report)
+void ReportUnusable(const std::wstring& what, const LauncherConfig& nothing, DriveReport& report)
 {
-    const ConfigReading reading = ReadConfiguration(configPath);
+    const ConfigReading reading = ReadConfiguration(nothing);
     report.findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf " + what +
                                                        L". The launcher then runs on its defaults: " +
                                                        DescribeSettings(reading) + L"."});
@@ -139,29 +158,31 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     CheckLauncher(folder, report.findings);
     CheckDotLocal(folder, report.findings);
 
-    const std::wstring configPath = ConfigFilePath(folder);
-    const DriveFile file(configPath, CONFIG_SIZE_LIMIT);
+    const DriveConfiguration configuration(folder);
+    const DriveFile& file = configuration.GetFile();
+    const LauncherConfig& config = configuration.GetConfig();
     switch (file.GetState()) {
     case DriveFile::State::Missing:
-        ReportUnusable(L"is missing", configPath, report);
+        ReportUnusable(L"is missing", config, report);
         return report;
     case DriveFile::State::Folder:
-        ReportUnusable(L"is a folder, not a file", configPath, report);
+        ReportUnusable(L"is a folder, not a file", config, report);
         return report;
     case DriveFile::State::Unreadable:
-        ReportUnusable(L"cannot be read (" + file.GetProblem() + L")", configPath, report);
+        ReportUnusable(L"cannot be read (" + file.GetProblem() + L")", config, report);
         return report;
     case DriveFile::State::TooLarge:
         report.findings.push_back({Severity::Error, 0,
                                    L"TolvaDevice.Inf is too large: " + std::to_wstring(file.GetSize()) +
                                        L" bytes, where a configuration file has a few thousand (at most " +
-                                       std::to_wstring(CONFIG_SIZE_LIMIT) + L" are checked). Not checked further."});
+                                       std::to_wstring(CONFIG_SIZE_BOUND) +
+                                       L" are read): the launcher reads it as missing. Not checked further."});
         return report;
     case DriveFile::State::Read:
         break;
     }
     if (file.GetBytes().empty()) {
-        ReportUnusable(L"is empty", configPath, report);
+        ReportUnusable(L"is empty", config, report);
         return report;
     }
 
@@ -176,68 +197,65 @@ DriveReport CheckDrive(const std::wstring& folderArgument)
     for (Finding& finding : StructureFindings(lines)) {
         report.findings.push_back(std::move(finding));
     }
-    const ConfigReading reading = ReadConfiguration(configPath);
+    const ConfigReading reading = ReadConfiguration(config);
     const InstallerFile installer = LookForInstaller(folder, reading.cmdName);
     for (Finding& finding : ValueFindings(reading, lines, installer)) {
         report.findings.push_back(std::move(finding));
     }
+    const std::wstring installerPath = folder + reading.cmdName;
+    const bool installerRead = installer == InstallerFile::File && IsWithinProgramBound(installerPath, reading.cmdName,
+                                                                                         report.findings);
     // The launcher judges the installer's kind by its name and content on every drive, and
     // starts none of another kind: its version is then beside the point.
     std::vector<Finding> kind;
-    if (installer == InstallerFile::File) {
-        kind = CheckInstallerKind(folder + reading.cmdName, reading.cmdName,
-                                  LineOfKey(lines, DEVICE_SECTION, CMD_NAME_KEY), IsLauncherSigned(folder));
+    if (installerRead) {
+        kind = CheckInstallerKind(installerPath, reading.cmdName, LineOfKey(lines, DEVICE_SECTION, CMD_NAME_KEY),
+                                  IsLauncherSigned(folder));
     }
-    const bool startable = installer == InstallerFile::File &&
+    const bool startable = installerRead &&
                            std::none_of(kind.begin(), kind.end(),
                                         [](const Finding& finding) { return finding.severity == Severity::Error; });
     for (Finding& finding : kind) {
         report.findings.push_back(std::move(finding));
     }
-    // A program's version is read as data, as the launcher reads the installed application's; a
+    // A program's version is read as data, by the checker's own reading of its resources; a
     // Windows Installer package has no version resource, but its Property table says its version.
     const bool package = startable && IsInstallerPackage(reading.cmdName);
     const FileVersionRead installerVersion =
-        startable && !package ? ReadFileVersion(folder + reading.cmdName) : FileVersionRead();
-    for (Finding& finding : AppVersionFindings(reading, lines, startable && !package ? &installerVersion : nullptr)) {
+        startable && !package ? ReadProgramVersion(installerPath) : FileVersionRead();
+    for (Finding& finding :
+         AppVersionFindings(reading, lines, startable && !package ? &installerVersion : nullptr)) {
         report.findings.push_back(std::move(finding));
     }
     if (package) {
         for (Finding& finding : PackageFindings(reading, LineOfKey(lines, DEVICE_SECTION, APP_VERSION_KEY),
-                                                ReadPackageProperties(folder + reading.cmdName))) {
+                                                ReadPackageContained(installerPath))) {
             report.findings.push_back(std::move(finding));
         }
     }
-    CheckSignatures(folder, installer == InstallerFile::File ? folder + reading.cmdName : std::wstring(), reading,
-                    report.findings);
+    CheckSignatures(folder, installerRead ? installerPath : std::wstring(), reading, report.findings);
     report.boxes = BoxLines(reading);
     return report;
 }
 
 std::wstring InstallerPathInDrive(const std::wstring& folder)
 {
-    const std::wstring configPath = ConfigPathInDrive(folder);
-    if (configPath.empty()) {
-        return std::wstring();
-    }
-    const std::wstring cmdName = LauncherConfig(configPath).GetCmdName();
+    const std::wstring cmdName = DriveConfiguration(FullFolderPath(folder)).GetConfig().GetCmdName();
     return PlaceOfCmdName(cmdName) == CmdNamePlace::Inside ? cmdName : std::wstring();
 }
 
 std::wstring AppNameInDrive(const std::wstring& folder)
 {
-    const std::wstring configPath = ConfigPathInDrive(folder);
-    return configPath.empty() ? std::wstring() : LauncherConfig(configPath).GetAppName();
+    return DriveConfiguration(FullFolderPath(folder)).GetConfig().GetAppName();
 }
 
 std::wstring VidPidInDrive(const std::wstring& folder)
 {
-    const LauncherConfig config(ConfigPathInDrive(folder));
-    return config.GetVid() + L" " + config.GetPid();
+    const DriveConfiguration configuration(FullFolderPath(folder));
+    return configuration.GetConfig().GetVid() + L" " + configuration.GetConfig().GetPid();
 }
 
-std::wstring ConfigPathInDrive(const std::wstring& folder)
+std::wstring DriveFolderPath(const std::wstring& folder)
 {
-    const std::wstring fullFolder = FullFolderPath(folder);
-    return fullFolder.empty() ? std::wstring() : ConfigFilePath(fullFolder);
+    return FullFolderPath(folder);
 }

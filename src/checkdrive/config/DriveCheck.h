@@ -27,6 +27,5 @@ std::wstring InstallerPathInDrive(const std::wstring& folder);
 // folder, defaults included: "0D64 5566".
 std::wstring VidPidInDrive(const std::wstring& folder);
 
-// The path of the configuration file in the folder, as the launcher there reads it; empty
-// when the folder has no full path.
-std::wstring ConfigPathInDrive(const std::wstring& folder);
+// The folder's full path, ending in a backslash; empty when it has none.
+std::wstring DriveFolderPath(const std::wstring& folder);

@@ -1,11 +1,16 @@
 #include "checkdrive/config/PackageReading.h"
 
+#include "checkdrive/program/CompoundFile.h"
+#include "checkdrive/program/ContainedReading.h"
+#include "checkdrive/program/ProgramFile.h"
+#include "checkdrive/report/CrashEnd.h"
 #include "common/UniqueHandle.h"
 
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -100,6 +105,9 @@ UINT ReadRows(const MsiFunctions& msi, MSIHANDLE database, const wchar_t* query,
 
 PackageProperties ReadPackageProperties(const std::wstring& path)
 {
+    FaultWhenAsked(L"package-crash");
+    FaultWhenAsked(L"package-memory");
+    FaultWhenAsked(L"package-hang");
     PackageProperties properties;
     wchar_t folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
@@ -146,6 +154,68 @@ PackageProperties ReadPackageProperties(const std::wstring& path)
         // Every row read: each view ends with ERROR_NO_MORE_ITEMS.
         properties.read = result == ERROR_NO_MORE_ITEMS;
         properties.error = properties.read ? ERROR_SUCCESS : result;
+    }
+    return properties;
+}
+
+const wchar_t* const READ_PACKAGE_MODE = L"--read-package";
+
+namespace {
+
+// The answer's lines: "read 1", "error 0", then each property as "NAME VALUE".
+const wchar_t* const PROPERTY_NAMES[] = {L"ProductCode", L"UpgradeCode", L"ProductVersion"};
+
+std::wstring* PropertyOf(PackageProperties& properties, const std::wstring& name)
+{
+    return name == PROPERTY_NAMES[0]   ? &properties.productCode
+           : name == PROPERTY_NAMES[1] ? &properties.upgradeCode
+           : name == PROPERTY_NAMES[2] ? &properties.productVersion
+                                       : nullptr;
+}
+
+} // namespace
+
+int AnswerPackageRead(const std::wstring& path, const ConsoleOutput& output)
+{
+    PackageProperties properties = ReadPackageProperties(path);
+    output.WriteLine(L"read " + std::to_wstring(properties.read ? 1 : 0));
+    output.WriteLine(L"error " + std::to_wstring(properties.error));
+    for (const wchar_t* name : PROPERTY_NAMES) {
+        output.WriteLine(std::wstring(name) + L" " + EncodedValue(*PropertyOf(properties, name)));
+    }
+    output.WriteLine(ANSWER_END);
+    return 0;
+}
+
+PackageProperties ReadPackageContained(const std::wstring& path)
+{
+    PackageProperties properties;
+    const ProgramFile file(path);
+    std::wstring why;
+    if (file.GetError() != ERROR_SUCCESS) {
+        properties.error = file.GetError();
+        return properties;
+    }
+    if (!CompoundFileHeaderHolds(file, &why)) {
+        properties.readerFailure = why + L", and it is not handed to Windows Installer's reader";
+        return properties;
+    }
+    const ContainedAnswer answer = ReadContained(READ_PACKAGE_MODE, path);
+    if (!answer.answered) {
+        properties.readerFailure = L"Windows Installer's reader failed on it (" + answer.failure + L")";
+        return properties;
+    }
+    for (const std::wstring& line : answer.lines) {
+        const std::size_t blank = line.find(L' ');
+        const std::wstring name = line.substr(0, blank);
+        const std::wstring value = blank == std::wstring::npos ? std::wstring() : DecodedValue(line.substr(blank + 1));
+        if (name == L"read") {
+            properties.read = value == L"1";
+        } else if (name == L"error") {
+            properties.error = static_cast<UINT>(std::wcstoul(value.c_str(), nullptr, 10));
+        } else if (std::wstring* property = PropertyOf(properties, name)) {
+            *property = value;
+        }
     }
     return properties;
 }

@@ -125,6 +125,13 @@ bool IsPackageGuid(const std::wstring& text)
 std::vector<Finding> PackageFindings(const ConfigReading& reading, unsigned line, const PackageProperties& package)
 {
     std::vector<Finding> out;
+    if (!package.readerFailure.empty()) {
+        out.push_back({Severity::Error, 0,
+                       reading.cmdName + L" cannot be read: " + package.readerFailure +
+                           L". Its ProductCode, UpgradeCode and ProductVersion are not checked, and Windows "
+                           L"Installer is unlikely to install it."});
+        return out;
+    }
     if (!package.read) {
         out.push_back({Severity::Warning, 0,
                        L"The installer package " + reading.cmdName + L" cannot be read as a Windows Installer "

@@ -24,6 +24,10 @@ struct PackageProperties {
     std::wstring upgradeCode;
     std::wstring productVersion;
     std::vector<PackageComponent> components;
+    // Why the package could not be read, when Windows Installer's reader failed on it ("Windows
+    // Installer's reader failed on it (it crashed, exit code 3)") or it was not handed to the
+    // reader ("its compound-file header ..."); empty otherwise.
+    std::wstring readerFailure;
 };
 
 // Whether CmdName names a Windows Installer package (.msi), which the launcher opens with

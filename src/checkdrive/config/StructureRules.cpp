@@ -99,7 +99,7 @@ bool CheckSection(const IniLine& line, std::map<KnownSection, unsigned>& firstLi
     return false;
 }
 
-std::wstring UnknownKeyText(const IniLine& line, KnownSection section)
+std::wstring UnknownKeyText(const IniLine& line, KnownSection section, const std::wstring& sectionName)
 {
     std::wstring home;
     if (HoldsLanguageTexts(section) && IsKnownKey(KnownSection::Device, line.name)) {
@@ -108,10 +108,10 @@ std::wstring UnknownKeyText(const IniLine& line, KnownSection section)
         home = Bracketed(ERROR_SECTION) + L" or " + Bracketed(INSTALL_ERROR_SECTION);
     }
     if (!home.empty()) {
-        return L"key \"" + line.name + L"\" belongs in " + home + L", not in " + Bracketed(line.section) +
+        return L"key \"" + line.name + L"\" belongs in " + home + L", not in " + Bracketed(sectionName) +
                L": the launcher ignores it here.";
     }
-    std::wstring text = L"unknown key " + Quoted(line.name) + L" in " + Bracketed(line.section) +
+    std::wstring text = L"unknown key " + Quoted(line.name) + L" in " + Bracketed(sectionName) +
                         L": the launcher ignores it.";
     const std::wstring guess = LikelyKey(section, line.name);
     if (!guess.empty()) {
@@ -153,7 +153,7 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
                                         L"line, and the keys after it stay in the section before it.");
             continue;
         }
-        if (!line.inSection) {
+        if (line.section == NO_SECTION) {
             out.Add(Kind::IgnoredKey, Severity::Error, line.number,
                     L"key " + Quoted(line.name) + L" stands before any section: the launcher ignores it.");
             continue;
@@ -161,13 +161,14 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
         if (current == KnownSection::None || repeatedSection) {
             continue;  // reported with its section
         }
+        const std::wstring& sectionName = SectionOfLine(lines, line);
         if (line.name.empty()) {
             out.Add(Kind::IgnoredKey, Severity::Error, line.number,
-                    L"a value without a key name in " + Bracketed(line.section) + L": the launcher ignores it.");
+                    L"a value without a key name in " + Bracketed(sectionName) + L": the launcher ignores it.");
             continue;
         }
         if (!IsKnownKey(current, line.name)) {
-            out.Add(Kind::IgnoredKey, Severity::Error, line.number, UnknownKeyText(line, current));
+            out.Add(Kind::IgnoredKey, Severity::Error, line.number, UnknownKeyText(line, current, sectionName));
             continue;
         }
         const auto key = std::make_pair(current, LoweredAscii(line.name));
@@ -175,7 +176,7 @@ std::vector<Finding> StructureFindings(const std::vector<IniLine>& lines)
         if (first != firstKeys.end()) {
             const bool same = first->second.value == line.value;
             out.Add(Kind::RepeatedKey, same ? Severity::Warning : Severity::Error, line.number,
-                    L"key \"" + line.name + L"\" in " + Bracketed(line.section) + L" given again" +
+                    L"key \"" + line.name + L"\" in " + Bracketed(sectionName) + L" given again" +
                         (same ? L" with the same value" : L" with another value") + L" (first at line " +
                         std::to_wstring(first->second.line) + L"): only the first counts.");
             continue;

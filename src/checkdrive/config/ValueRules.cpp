@@ -110,6 +110,10 @@ void CheckInstaller(const ConfigReading& r, unsigned line, InstallerFile install
         out.push_back({Severity::Error, line,
                        L"CmdName " + name + L" is a folder, not a file: the launcher starts no installer."});
         break;
+    case InstallerFile::Device:
+        out.push_back({Severity::Error, line,
+                       L"CmdName " + name + L" is not a file but a pipe or a device: the launcher starts no installer."});
+        break;
     case InstallerFile::File:
         out.push_back({Severity::Info, line, L"CmdName " + name + L": the installer is on the drive."});
         break;

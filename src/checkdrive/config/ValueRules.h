@@ -20,7 +20,7 @@ enum class CmdNamePlace {
 CmdNamePlace PlaceOfCmdName(const std::wstring& cmdName);
 
 // What the drive holds under CmdName's path, for names inside the drive folder.
-enum class InstallerFile { NotLooked, Missing, File, Folder };
+enum class InstallerFile { NotLooked, Missing, File, Folder, Device };
 
 bool IsFourHexDigits(const std::wstring& text);
 // Decimal digits with an optional sign.

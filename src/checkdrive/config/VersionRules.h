@@ -3,7 +3,7 @@
 #include "checkdrive/config/ConfigReading.h"
 #include "checkdrive/report/Finding.h"
 #include "checkdrive/text/IniScan.h"
-#include "config/FileVersion.h"
+#include "config/FileVersionRead.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "checkdrive/devices/DeviceListing.h"
 
 #include "checkdrive/config/DriveCheck.h"
+#include "checkdrive/config/DriveConfiguration.h"
 #include "checkdrive/devices/DeviceDifference.h"
 #include "config/LauncherConfig.h"
 #include "device/DiskDeviceEnumerator.h"
@@ -17,7 +18,8 @@ std::wstring KindName(StorageKind kind)
 
 DeviceReport ListDevices(const std::wstring& folder)
 {
-    const LauncherConfig config(ConfigPathInDrive(folder));
+    const DriveConfiguration configuration(DriveFolderPath(folder));
+    const LauncherConfig& config = configuration.GetConfig();
     std::vector<ParentDevice> devices;
     DiskDeviceEnumerator().GetParentDevices(devices);
     std::vector<std::wstring> ids;

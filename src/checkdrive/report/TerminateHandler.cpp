@@ -1,7 +1,10 @@
 // The checker's own terminate handler, under the name of the C++ library's default one, which
 // takes its place: the library's names the exception's type through the library's demangler, a
-// tenth of the checker's file. This one prints what the exception says and ends as that one
-// does, with abort().
+// tenth of the checker's file. This one prints what the exception says and ends the checker with
+// its own code for a check that did not finish (abort() would end it with 3 too, where the C
+// runtime gets that far).
+#include "checkdrive/report/CrashEnd.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,7 +24,8 @@ void __verbose_terminate_handler()
     } catch (...) {
     }
     std::fputs("\n", stderr);
-    std::abort();
+    std::fflush(stderr);
+    std::_Exit(EXIT_NOT_FINISHED);
 }
 
 } // namespace __gnu_cxx

@@ -1,10 +1,14 @@
 #include "checkdrive/signature/SignatureCheck.h"
 
+#include "checkdrive/program/CompoundFile.h"
+#include "checkdrive/program/ContainedReading.h"
+#include "checkdrive/program/ProgramFile.h"
+#include "checkdrive/report/CrashEnd.h"
 #include "checkdrive/text/DriveFile.h"
 #include "checkdrive/text/TextEncoding.h"
-
 #include "common/TextRules.h"
 #include "common/UniqueHandle.h"
+#include "config/ConfigKeys.h"
 #include "config/ConfigValues.h"
 #include "launch/FileSignature.h"
 #include "launch/InstallerFolder.h"
@@ -15,6 +19,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,15 +27,131 @@
 
 namespace {
 
-SignatureFacts ReadSignature(const std::wstring& path)
+enum class XpReading { NoSignature, Readable, Sha256Alone };
+
+// Whether Windows XP without its SHA-2 update reads the signature (a program's file, object
+// CERT_QUERY_OBJECT_FILE, or a detached signature's bytes, CERT_QUERY_OBJECT_BLOB): its first
+// (outer) signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
+XpReading ReadingOnWindowsXp(DWORD objectType, const void* object, DWORD contentFlags)
 {
+    HCRYPTMSG message = nullptr;
+    HCERTSTORE store = nullptr;
+    if (!CryptQueryObject(objectType, object, contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr,
+                          nullptr, &store, &message, nullptr)) {
+        return XpReading::NoSignature;
+    }
+    bool readable = true;
+    DWORD size = 0;
+    if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
+        std::vector<BYTE> buffer(size);
+        if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
+            const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+            const char* digest = signer->HashAlgorithm.pszObjId != nullptr ? signer->HashAlgorithm.pszObjId : "";
+            readable = std::string(digest) == szOID_OIWSEC_sha1;
+        }
+    }
+    CryptMsgClose(message);
+    CertCloseStore(store, 0);
+    return readable ? XpReading::Readable : XpReading::Sha256Alone;
+}
+
+// A signature as the checker reads it from a program or package of the drive.
+struct DriveSignature {
+    SignatureFacts facts;
+    XpReading xp = XpReading::NoSignature;
+    // Why Windows' trust provider gave no answer (its reader of a package crashed, hung or ran out
+    // of memory in the checker's child); empty when it answered.
+    std::wstring readerFailure;
+};
+
+// Where the reading is done here, in the checker's process.
+DriveSignature ReadSignatureHere(const std::wstring& path)
+{
+    DriveSignature signature;
     const UniqueHandle<FileHandleTraits> file = OpenForVerifying(path);
     if (!file) {
-        SignatureFacts facts;
-        facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
-        return facts;
+        signature.facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(GetLastError()));
+        return signature;
     }
-    return ReadFileSignature(path, file.get());
+    signature.facts = ReadFileSignature(path, file.get());
+    signature.xp = ReadingOnWindowsXp(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED);
+    return signature;
+}
+
+const wchar_t HEX[] = L"0123456789ABCDEF";
+
+std::wstring HexBytes(const std::vector<BYTE>& bytes)
+{
+    std::wstring text;
+    for (const BYTE b : bytes) {
+        text += HEX[b >> 4];
+        text += HEX[b & 0xF];
+    }
+    return text;
+}
+
+std::vector<BYTE> BytesOfHex(const std::wstring& text)
+{
+    std::vector<BYTE> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const wchar_t* high = std::wcschr(HEX, text[i]);
+        const wchar_t* low = std::wcschr(HEX, text[i + 1]);
+        if (high == nullptr || low == nullptr || *high == 0 || *low == 0) {
+            return std::vector<BYTE>();
+        }
+        bytes.push_back(static_cast<BYTE>(((high - HEX) << 4) | (low - HEX)));
+    }
+    return bytes;
+}
+
+// The signature of a program or package of the drive, within the checker's bounds. The trust
+// provider reads the whole file for its digest: none larger than an installer can be. It reads a
+// compound file (a Windows Installer package, whatever its name) through Windows' storage
+// reader, which a malformed package exhausted under Wine (over 400 MB and 7.7 s): such a file is
+// read only when its header holds, and then by a child checker (ContainedReading.h).
+DriveSignature ReadDriveSignature(const std::wstring& path)
+{
+    DriveSignature signature;
+    const ProgramFile file(path);
+    std::string head;
+    std::wstring why;
+    if (file.GetError() == ERROR_FILE_TOO_LARGE) {
+        signature.facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        return signature;
+    }
+    if (file.GetError() != ERROR_SUCCESS || !file.Read(0, 8, head) || head != "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") {
+        return ReadSignatureHere(path);
+    }
+    if (!CompoundFileHeaderHolds(file, &why)) {
+        signature.facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
+        return signature;
+    }
+    const ContainedAnswer answer = ReadContained(READ_SIGNATURE_MODE, path);
+    if (!answer.answered) {
+        signature.facts.verdict = static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
+        signature.readerFailure = answer.failure;
+        return signature;
+    }
+    for (const std::wstring& line : answer.lines) {
+        const std::size_t blank = line.find(L' ');
+        const std::wstring name = line.substr(0, blank);
+        const std::wstring value = blank == std::wstring::npos ? std::wstring() : line.substr(blank + 1);
+        if (name == L"verdict") {
+            signature.facts.verdict = static_cast<LONG>(std::wcstoul(value.c_str(), nullptr, 16));
+        } else if (name == L"key") {
+            signature.facts.publicKey = BytesOfHex(value);
+        } else if (name == L"xp") {
+            signature.xp = value == L"readable" ? XpReading::Readable
+                           : value == L"sha256"  ? XpReading::Sha256Alone
+                                                 : XpReading::NoSignature;
+        }
+    }
+    return signature;
+}
+
+SignatureFacts ReadSignature(const std::wstring& path)
+{
+    return ReadDriveSignature(path).facts;
 }
 
 // What a signed launcher says of a file it follows: why it does not, without the file's name.
@@ -49,10 +170,32 @@ std::wstring Why(InstallerSigning signing, LONG verdict)
     return std::wstring();
 }
 
+const wchar_t* const RUNS_NO_INSTALLER = L"start.exe is signed and runs no installer with it.";
+
+// The configuration's signature as the launcher reads it, bound as the launcher bounds it.
 void CheckConfigurationSignature(const std::wstring& folder, const SignatureFacts& launcher,
                                  std::vector<Finding>& findings)
 {
     const std::wstring path = ConfigFilePath(folder);
+    const DriveFile signature(path + L".sig", CONFIG_SIZE_BOUND);
+    switch (signature.GetState()) {
+    case DriveFile::State::Missing:
+    case DriveFile::State::Read:
+        break;
+    case DriveFile::State::TooLarge:
+        findings.push_back({Severity::Error, 0,
+                            L"TolvaDevice.Inf.sig is too large: " + std::to_wstring(signature.GetSize()) +
+                                L" bytes, where a signature has a few thousand (the launcher reads none over " +
+                                std::to_wstring(CONFIG_SIZE_BOUND) + L"): " + RUNS_NO_INSTALLER});
+        return;
+    case DriveFile::State::Folder:
+        findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf.sig is a folder: " + std::wstring(RUNS_NO_INSTALLER)});
+        return;
+    case DriveFile::State::Unreadable:
+        findings.push_back({Severity::Error, 0, L"TolvaDevice.Inf.sig cannot be read (" + signature.GetProblem() +
+                                                    L"): " + RUNS_NO_INSTALLER});
+        return;
+    }
     const UniqueHandle<FileHandleTraits> config = OpenForVerifying(path);
     if (!config) {
         return;
@@ -138,46 +281,24 @@ void CheckInstallerFolder(const std::wstring& installerPath, const SignatureFact
     }
 }
 
-enum class XpReading { NoSignature, Readable, Sha256Alone };
-
-// Whether Windows XP without its SHA-2 update reads the file's signature: its first (outer)
-// signer's digest is SHA-1; a nested SHA-256 signature is read by later Windows.
-XpReading ReadingOnWindowsXp(const std::wstring& path, DWORD contentFlags)
-{
-    HCRYPTMSG message = nullptr;
-    HCERTSTORE store = nullptr;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), contentFlags, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
-                          nullptr, nullptr, nullptr, &store, &message, nullptr)) {
-        return XpReading::NoSignature;
-    }
-    bool readable = true;
-    DWORD size = 0;
-    if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
-        std::vector<BYTE> buffer(size);
-        if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
-            const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
-            const char* digest = signer->HashAlgorithm.pszObjId != nullptr ? signer->HashAlgorithm.pszObjId : "";
-            readable = std::string(digest) == szOID_OIWSEC_sha1;
-        }
-    }
-    CryptMsgClose(message);
-    CertCloseStore(store, 0);
-    return readable ? XpReading::Readable : XpReading::Sha256Alone;
-}
-
 // Files that Windows XP reads differently from start.exe: there a launcher it can read refuses
 // an installer or a configuration it cannot, and one it cannot read runs any installer.
-void CheckReadableAlikeOnWindowsXp(const std::wstring& folder, const std::wstring& installerPath,
-                                   std::vector<Finding>& findings)
+void CheckReadableAlikeOnWindowsXp(const std::wstring& folder, XpReading launcherReading,
+                                   const DriveSignature* installer, std::vector<Finding>& findings)
 {
-    const bool launcher =
-        ReadingOnWindowsXp(folder + L"start.exe", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED) == XpReading::Readable;
+    const bool launcher = launcherReading == XpReading::Readable;
     std::vector<std::pair<std::wstring, XpReading>> others;
-    if (!installerPath.empty()) {
-        others.emplace_back(L"the installer", ReadingOnWindowsXp(installerPath, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED));
+    if (installer != nullptr) {
+        others.emplace_back(L"the installer", installer->xp);
     }
-    others.emplace_back(L"TolvaDevice.Inf.sig",
-                        ReadingOnWindowsXp(ConfigFilePath(folder) + L".sig", CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    // The signature's bytes as the launcher reads them: none over its bound.
+    const DriveFile signature(ConfigFilePath(folder) + L".sig", CONFIG_SIZE_BOUND);
+    if (signature.GetState() == DriveFile::State::Read) {
+        CRYPT_DATA_BLOB bytes = {static_cast<DWORD>(signature.GetBytes().size()),
+                                 reinterpret_cast<BYTE*>(const_cast<char*>(signature.GetBytes().data()))};
+        others.emplace_back(L"TolvaDevice.Inf.sig",
+                            ReadingOnWindowsXp(CERT_QUERY_OBJECT_BLOB, &bytes, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED));
+    }
     for (const auto& other : others) {
         // A file without a signature has its own finding.
         if (other.second == XpReading::NoSignature || (other.second == XpReading::Readable) == launcher) {
@@ -230,7 +351,8 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
         return;
     }
-    const SignatureFacts launcher = ReadSignature(folder + L"start.exe");
+    const DriveSignature launcherSignature = ReadDriveSignature(folder + L"start.exe");
+    const SignatureFacts& launcher = launcherSignature.facts;
     const LauncherSigning launcherSigning = JudgeLauncherSigning(launcher, IsWindowsMajorAbove5());
     if (!installerPath.empty() && launcherSigning != LauncherSigning::Signed) {
         CheckInstallerFolder(installerPath, launcher, false, findings);
@@ -264,12 +386,22 @@ void CheckSignatures(const std::wstring& folder, const std::wstring& installerPa
                             L"[InstallError] with a Default text."});
     }
     CheckConfigurationSignature(folder, launcher, findings);
-    CheckReadableAlikeOnWindowsXp(folder, installerPath, findings);
+    const DriveSignature installerSignature =
+        installerPath.empty() ? DriveSignature() : ReadDriveSignature(installerPath);
+    CheckReadableAlikeOnWindowsXp(folder, launcherSignature.xp, installerPath.empty() ? nullptr : &installerSignature,
+                                  findings);
     if (installerPath.empty()) {
         return;
     }
     const std::wstring name = L"the installer " + reading.cmdName;
-    const SignatureFacts installer = ReadSignature(installerPath);
+    const SignatureFacts& installer = installerSignature.facts;
+    if (!installerSignature.readerFailure.empty()) {
+        findings.push_back({Severity::Error, 0,
+                            name + L" cannot be read: Windows' trust provider failed on it (" +
+                                installerSignature.readerFailure + L"): start.exe does not run it."});
+        CheckInstallerFolder(installerPath, launcher, true, findings);
+        return;
+    }
     switch (JudgeInstallerSigning(launcher, installer)) {
     case InstallerSigning::SameKey:
         findings.push_back({Severity::Info, 0, name + L" is signed with start.exe's key."});
@@ -315,4 +447,18 @@ bool UseImageShortNames(const std::wstring& driveFolder, const std::wstring& fil
         at = end + 1;
     }
     return true;
+}
+
+const wchar_t* const READ_SIGNATURE_MODE = L"--read-signature";
+
+int AnswerSignatureRead(const std::wstring& path, const ConsoleOutput& output)
+{
+    const DriveSignature signature = ReadSignatureHere(path);
+    output.WriteLine(L"verdict " + HexCode(signature.facts.verdict).substr(2));
+    output.WriteLine(L"key " + HexBytes(signature.facts.publicKey));
+    output.WriteLine(std::wstring(L"xp ") + (signature.xp == XpReading::Readable      ? L"readable"
+                                              : signature.xp == XpReading::Sha256Alone ? L"sha256"
+                                                                                       : L"none"));
+    output.WriteLine(ANSWER_END);
+    return 0;
 }

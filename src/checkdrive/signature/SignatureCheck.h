@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkdrive/config/ConfigReading.h"
+#include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/Finding.h"
 
 #include <string>
@@ -28,3 +29,9 @@ bool IsLauncherSigned(const std::wstring& folder);
 // the folder that holds the copy has names of this PC's making. Given before the check; false
 // when the file cannot be read.
 bool UseImageShortNames(const std::wstring& driveFolder, const std::wstring& file);
+
+// The child's mode that reads a package's signature for the checker (`PROGRAM --read-signature
+// PATH`, see ReadDriveSignature), and what the child does: writes the verdict, the signer's key
+// and whether Windows XP reads it, then ANSWER_END. Returns its exit code.
+extern const wchar_t* const READ_SIGNATURE_MODE;
+int AnswerSignatureRead(const std::wstring& path, const ConsoleOutput& output);

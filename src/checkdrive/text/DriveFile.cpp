@@ -6,6 +6,8 @@
 
 namespace {
 
+const wchar_t* const NOT_A_FILE = L"not a file but a pipe or a device";
+
 std::wstring SystemMessage(DWORD error)
 {
     wchar_t* text = nullptr;
@@ -37,10 +39,14 @@ void DriveFile::Read(const std::wstring& path, unsigned long limit)
     case PathKind::Folder:
         state = State::Folder;
         return;
+    case PathKind::Device:
+        state = State::Unreadable;
+        problem = NOT_A_FILE;
+        return;
     case PathKind::File:
         break;
     }
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE opened = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         state = State::Unreadable;
@@ -50,7 +56,7 @@ void DriveFile::Read(const std::wstring& path, unsigned long limit)
     const UniqueKernelHandle file(opened);
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         state = State::Unreadable;
-        problem = L"not a plain file";
+        problem = NOT_A_FILE;
         return;
     }
     LARGE_INTEGER fileSize = {};
@@ -93,10 +99,40 @@ void DriveFile::Read(const std::wstring& path, unsigned long limit)
 
 PathKind KindOfPath(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // A file we may not look at is still there; opening it tells why it cannot be read.
-        return GetLastError() == ERROR_ACCESS_DENIED ? PathKind::File : PathKind::Nothing;
+    const std::wstring longPath = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(longPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    const DWORD error = GetLastError();
+    // A file we may not look at is still there; opening it tells why it cannot be read.
+    if (error == ERROR_ACCESS_DENIED) {
+        return PathKind::File;
+    }
+    // Wine gives no attributes for a pipe or a device that a folder holds (ERROR_INVALID_PARAMETER),
+    // but lists it. A name with wildcards would be taken as a pattern.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        path.find_first_of(L"*?") != std::wstring::npos) {
+        return PathKind::Nothing;
+    }
+    WIN32_FIND_DATAW found = {};
+    const UniqueFindHandle listed(FindFirstFileW(longPath.c_str(), &found));
+    return listed ? PathKind::Device : PathKind::Nothing;
+}
+
+std::wstring LongPath(const std::wstring& path)
+{
+    // Folders end before MAX_PATH - 12 characters, so that an 8.3 name still fits.
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) {
+        return path;
+    }
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD length = needed == 0 ? 0 : GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed) {
+        return path;
+    }
+    full.resize(length);
+    // \\server\share\... becomes \\?\UNC\server\share\...
+    return full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
 }

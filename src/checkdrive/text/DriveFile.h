@@ -7,7 +7,8 @@ class DriveFile {
 public:
     enum class State { Read, Missing, Folder, TooLarge, Unreadable };
 
-    // Reads the whole file when it has at most `limit` bytes; a larger one is not read.
+    // Reads the whole file when it has at most `limit` bytes; a larger one is not read, and
+    // neither is a pipe or a device (Unreadable).
     DriveFile(const std::wstring& path, unsigned long limit);
 
     State GetState() const { return state; }
@@ -25,6 +26,12 @@ private:
     std::wstring problem;
 };
 
-// What lies at a path: nothing, a file or a folder.
-enum class PathKind { Nothing, File, Folder };
+// What lies at a path: nothing, a file, a folder, or another thing that its folder lists, a pipe
+// or a device (as Wine shows a Linux FIFO, or a link to a device, on a drive), which nothing of
+// the checker reads.
+enum class PathKind { Nothing, File, Folder, Device };
 PathKind KindOfPath(const std::wstring& path);
+
+// A full path as Windows' file functions take it at any length: over MAX_PATH, in its "\\?\"
+// form. The drive folder may lie deep on the maker's PC.
+std::wstring LongPath(const std::wstring& path);

@@ -26,8 +26,7 @@ std::wstring Trimmed(const std::wstring& text, std::size_t begin, std::size_t en
 std::vector<IniLine> ScanIniLines(const std::wstring& text)
 {
     std::vector<IniLine> lines;
-    std::wstring section;
-    bool inSection = false;
+    std::size_t section = NO_SECTION;
     ForEachLine(text, 0, [&](unsigned number, std::size_t begin, std::size_t end) {
         const std::wstring line = Trimmed(text, begin, end);
         if (line.empty() || line[0] == L';') {
@@ -37,22 +36,27 @@ std::vector<IniLine> ScanIniLines(const std::wstring& text)
             // The name runs to the last "]" and keeps any blanks inside the brackets.
             const std::size_t close = line.rfind(L']');
             if (close == std::wstring::npos) {
-                lines.push_back({number, IniLineKind::BrokenSection, line, section, inSection, false, {}});
+                lines.push_back({number, IniLineKind::BrokenSection, line, section, false, {}});
                 return;
             }
             const std::wstring written = line.substr(1, close - 1);
-            section = Trimmed(written, 0, written.size());
-            inSection = true;
-            lines.push_back({number, IniLineKind::Section, section, section, true, false, written});
+            section = lines.size();
+            lines.push_back({number, IniLineKind::Section, Trimmed(written, 0, written.size()), section, false, written});
             return;
         }
         const std::size_t equals = line.find(L'=');
         if (equals == std::wstring::npos) {
-            lines.push_back({number, IniLineKind::Key, line, section, inSection, false, {}});
+            lines.push_back({number, IniLineKind::Key, line, section, false, {}});
         } else {
-            lines.push_back({number, IniLineKind::Key, Trimmed(line, 0, equals), section, inSection, true,
+            lines.push_back({number, IniLineKind::Key, Trimmed(line, 0, equals), section, true,
                              Trimmed(line, equals + 1, line.size())});
         }
     });
     return lines;
+}
+
+const std::wstring& SectionOfLine(const std::vector<IniLine>& lines, const IniLine& line)
+{
+    static const std::wstring none;
+    return line.section < lines.size() ? lines[line.section].name : none;
 }
