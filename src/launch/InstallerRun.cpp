@@ -179,16 +179,23 @@ InstallationState JudgeInstallation(const InstallationFacts& facts, const Instal
 namespace {
 
 // A third of one processor over the work window, and 128 KiB a second.
-bool IsWorkOver(const std::vector<WaitMemory::Step>& recent, DWORD windowMs)
+bool IsWorkOver(const WaitMemory& memory, DWORD windowMs)
 {
     ULONGLONG processorTime = 0;
     ULONGLONG transferred = 0;
-    for (const WaitMemory::Step& step : recent) {
-        processorTime += step.work.processorTime;
-        transferred += step.work.transferred;
+    for (unsigned i = 0; i < memory.recentCount; ++i) {
+        processorTime += memory.recent[i].work.processorTime;
+        transferred += memory.recent[i].work.transferred;
     }
     return processorTime * 3 > static_cast<ULONGLONG>(windowMs) * 10000 ||
            transferred * 1000 > static_cast<ULONGLONG>(windowMs) * 128 * 1024;
+}
+
+// Drops the oldest step of the window.
+void DropOldest(WaitMemory& memory)
+{
+    std::copy(memory.recent + 1, memory.recent + memory.recentCount, memory.recent);
+    --memory.recentCount;
 }
 
 std::wstring ProgramsLeft(const InstallationFacts& facts)
@@ -224,14 +231,17 @@ InstallationState JudgeLook(WaitMemory& memory, const InstallationLook& look, co
     const IdleState state = IdleStateOf(facts);
     const DWORD holding = HoldingProcesses(facts);
     if (state != memory.state || state == IdleState::None) {
-        memory.recent.clear();
+        memory.recentCount = 0;
         memory.idleSince = look.atMs;
     } else {
-        memory.recent.push_back({look.atMs, look.work});
-        while (look.atMs - memory.recent.front().atMs >= bounds.workWindowMs) {
-            memory.recent.erase(memory.recent.begin());
+        if (memory.recentCount == WaitMemory::RECENT_LOOKS) {
+            DropOldest(memory);
         }
-        if (holding != memory.holding || look.installerServiceBusy || IsWorkOver(memory.recent, bounds.workWindowMs)) {
+        memory.recent[memory.recentCount++] = {look.atMs, look.work};
+        while (look.atMs - memory.recent[0].atMs >= bounds.workWindowMs) {
+            DropOldest(memory);
+        }
+        if (holding != memory.holding || look.installerServiceBusy || IsWorkOver(memory, bounds.workWindowMs)) {
             memory.idleSince = look.atMs;
         }
     }

@@ -230,12 +230,15 @@ struct WaitMemory {
     IdleState state = IdleState::None;
     DWORD holding = 0;
     DWORD idleSince = 0;
-    // The work of the looks within the last work window, each at the time of its look.
+    // The work of the looks within the last work window, each at the time of its look: the last
+    // RECENT_LOOKS at most (a look comes every half second, or sooner at the job's news).
     struct Step {
         DWORD atMs;
         WorkDone work;
     };
-    std::vector<Step> recent;
+    static const unsigned RECENT_LOOKS = 32;
+    Step recent[RECENT_LOOKS] = {};
+    unsigned recentCount = 0;
     // The system's time of the last look that found nothing stored, and when the application was
     // stored, judged between that and the look that found it.
     ULONGLONG lastUnstoredAt = 0;

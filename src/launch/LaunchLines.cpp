@@ -28,12 +28,11 @@ std::wstring WaitEndLine(const LaunchReport& report, bool adopted, DWORD elapsed
     std::wstring line = L"start.exe: the wait for the installation ended after " + DecimalText(elapsedMs) + L" ms: ";
     if (!adopted) {
         line += L"the installer's own process ended";
-    } else if (report.ceilingReached) {
-        line += L"its ceiling was reached, and " + DecimalText(report.leftRunning) + L" of its processes still run";
-    } else if (!report.wholeTreeWatched) {
+    } else if (!report.wholeTreeWatched && !report.ceilingReached) {
         line += L"not every process of the installation could be followed, the installer's own process ended";
     } else if (report.leftRunning != 0) {
-        line += L"the installer ended, and " + DecimalText(report.leftRunning) + L" of its processes still run";
+        line += std::wstring(report.ceilingReached ? L"at its ceiling, " : L"") + L"the installer ended, and " +
+                DecimalText(report.leftRunning) + L" of its processes still run";
     } else {
         line += L"every process of the installation ended";
     }

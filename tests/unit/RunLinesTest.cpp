@@ -205,10 +205,11 @@ TEST(RunLines, TheInstallersStartAndTheWaitsEnd)
               InstallerWayLine(true, 740));
     EXPECT_EQ(L"start.exe: the installer and the processes it starts are followed to their end\n", JobLine());
 
-    const auto report = [](bool watched, DWORD left) {
+    const auto report = [](bool watched, DWORD left, bool ceiling = false) {
         LaunchReport r;
         r.wholeTreeWatched = watched;
         r.leftRunning = left;
+        r.ceilingReached = ceiling;
         return r;
     };
     const std::wstring head = L"start.exe: the wait for the installation ended after 1500 ms: ";
@@ -223,6 +224,9 @@ TEST(RunLines, TheInstallersStartAndTheWaitsEnd)
          head + L"not every process of the installation could be followed, the installer's own process ended\n"},
         {"whole", report(true, 0), true, head + L"every process of the installation ended\n"},
         {"left_running", report(true, 2), true, head + L"the installer ended, and 2 of its processes still run\n"},
+        // Not taken as an ended installation, yet every process was followed.
+        {"at_the_ceiling", report(false, 1, true), true,
+         head + L"at its ceiling, the installer ended, and 1 of its processes still run\n"},
     };
     for (const auto& c : waits) {
         EXPECT_EQ(c.expected, WaitEndLine(c.report, c.adopted, 1500)) << c.name;
