@@ -162,7 +162,8 @@ const wchar_t* const READ_PACKAGE_MODE = L"--read-package";
 
 namespace {
 
-// The answer's lines: "read 1", "error 0", then each property as "NAME VALUE".
+// The answer's lines: "read 1", "error 0", then each property as "NAME VALUE", then each component
+// as a line "ComponentName NAME" followed by "ComponentId CODE".
 const wchar_t* const PROPERTY_NAMES[] = {L"ProductCode", L"UpgradeCode", L"ProductVersion"};
 
 std::wstring* PropertyOf(PackageProperties& properties, const std::wstring& name)
@@ -182,6 +183,10 @@ int AnswerPackageRead(const std::wstring& path, const ConsoleOutput& output)
     output.WriteLine(L"error " + std::to_wstring(properties.error));
     for (const wchar_t* name : PROPERTY_NAMES) {
         output.WriteLine(std::wstring(name) + L" " + EncodedValue(*PropertyOf(properties, name)));
+    }
+    for (const PackageComponent& component : properties.components) {
+        output.WriteLine(L"ComponentName " + EncodedValue(component.name));
+        output.WriteLine(L"ComponentId " + EncodedValue(component.code));
     }
     output.WriteLine(ANSWER_END);
     return 0;
@@ -215,6 +220,10 @@ PackageProperties ReadPackageContained(const std::wstring& path)
             properties.error = static_cast<UINT>(std::wcstoul(value.c_str(), nullptr, 10));
         } else if (std::wstring* property = PropertyOf(properties, name)) {
             *property = value;
+        } else if (name == L"ComponentName") {
+            properties.components.push_back({value, std::wstring()});
+        } else if (name == L"ComponentId" && !properties.components.empty()) {
+            properties.components.back().code = value;
         }
     }
     return properties;
