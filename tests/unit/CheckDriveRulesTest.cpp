@@ -545,6 +545,26 @@ TEST(PackageFindings, EachComponentsGuidAsWindowsInstallerTakesIt)
                                    L"Windows Installer takes it.")) << AllBrief(findings);
     // The untold ones hold an error: the closing finding is one.
     EXPECT_EQ(Severity::Error, findings.back().severity) << AllBrief(findings);
+
+    // What crosses from the child that reads the package gives the same findings, good ones left
+    // out, the untold ones short: thousands of components in a few lines.
+    for (std::size_t count : {0u, 12u, 5000u}) {
+        PackageProperties full = many;
+        full.components.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            full.components.push_back({L"Part" + std::to_wstring(i), i % 3 == 0 ? good.code : i % 3 == 1 ? L"" : L"{x}"});
+        }
+        PackageProperties crossed = full;
+        crossed.components = ComponentsToJudge(full.components);
+        const std::vector<Finding> direct = PackageFindings(SampleReading(), 0, full);
+        const std::vector<Finding> reduced = PackageFindings(SampleReading(), 0, crossed);
+        EXPECT_EQ(AllBrief(direct), AllBrief(reduced)) << count;
+        std::size_t characters = 0;
+        for (const PackageComponent& component : crossed.components) {
+            characters += component.name.size() + component.code.size();
+        }
+        EXPECT_LT(characters, 4000u) << count;
+    }
 }
 
 TEST(ValueFindings, CarryTheLinesOfTheirKeys)

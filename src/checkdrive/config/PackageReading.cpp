@@ -163,7 +163,8 @@ const wchar_t* const READ_PACKAGE_MODE = L"--read-package";
 namespace {
 
 // The answer's lines: "read 1", "error 0", then each property as "NAME VALUE", then each component
-// as a line "ComponentName NAME" followed by "ComponentId CODE".
+// that the findings judge (ComponentsToJudge) as a line "ComponentName NAME" followed by
+// "ComponentId CODE".
 const wchar_t* const PROPERTY_NAMES[] = {L"ProductCode", L"UpgradeCode", L"ProductVersion"};
 
 std::wstring* PropertyOf(PackageProperties& properties, const std::wstring& name)
@@ -184,7 +185,7 @@ int AnswerPackageRead(const std::wstring& path, const ConsoleOutput& output)
     for (const wchar_t* name : PROPERTY_NAMES) {
         output.WriteLine(std::wstring(name) + L" " + EncodedValue(*PropertyOf(properties, name)));
     }
-    for (const PackageComponent& component : properties.components) {
+    for (const PackageComponent& component : ComponentsToJudge(properties.components)) {
         output.WriteLine(L"ComponentName " + EncodedValue(component.name));
         output.WriteLine(L"ComponentId " + EncodedValue(component.code));
     }

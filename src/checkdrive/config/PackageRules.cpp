@@ -54,6 +54,26 @@ void CheckCode(const wchar_t* name, const std::wstring& code, const std::wstring
 // A package with thousands of faulty components is told by its first few.
 const std::size_t COMPONENTS_TOLD = 10;
 
+} // namespace
+
+std::vector<PackageComponent> ComponentsToJudge(const std::vector<PackageComponent>& components)
+{
+    std::vector<PackageComponent> faulty;
+    for (const PackageComponent& component : components) {
+        if (IsPackageGuid(component.code)) {
+            continue;
+        }
+        if (faulty.size() < COMPONENTS_TOLD) {
+            faulty.push_back(component);
+        } else {
+            faulty.push_back({std::wstring(), IsEmptyCode(component.code) ? std::wstring() : L"?"});
+        }
+    }
+    return faulty;
+}
+
+namespace {
+
 void CheckComponents(const std::vector<PackageComponent>& components, std::vector<Finding>& out)
 {
     std::size_t faulty = 0;

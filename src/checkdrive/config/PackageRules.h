@@ -38,6 +38,11 @@ bool IsInstallerPackage(const std::wstring& cmdName);
 // hexadecimal digits ({8E0E0152-BB85-4F25-996F-2D16F94557CD}).
 bool IsPackageGuid(const std::wstring& text);
 
+// The components that the findings are made of: the faulty ones alone, the first few whole and
+// the rest with only what the findings count of them (whether the code is empty), so that a
+// package of thousands of components crosses from the child that reads it in a short answer.
+std::vector<PackageComponent> ComponentsToJudge(const std::vector<PackageComponent>& components);
+
 // The findings about the package's codes (product, upgrade, each component's) and its
 // ProductVersion against AppVersion, which Windows Installer compares by the first three
 // numbers. line: AppVersion's line (0 when unset).
