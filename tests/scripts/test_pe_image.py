@@ -95,9 +95,12 @@ def no_fixed_information(data, root, strings):
 
 
 def resource_beyond_the_file(data, root, strings):
-    """The resource's data entry says it is larger than the file."""
-    rva_size = struct.pack("<I", struct.unpack_from("<H", data, root)[0])
-    entry = data.find(rva_size, 0, root) - 4
+    """The resource's data entry says it is larger than the file. The entry is found by the
+    resource's address and size together: its size alone can occur earlier, in the code."""
+    address = next(rva + root - raw for rva, size, raw in pe_image.PeFile(bytes(data)).sections
+                   if raw <= root < raw + size)
+    entry = data.find(struct.pack("<II", address, struct.unpack_from("<H", data, root)[0]))
+    assert entry > 0
     struct.pack_into("<I", data, entry + 4, 0x7FFFFFF0)
 
 
