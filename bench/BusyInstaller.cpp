@@ -10,7 +10,7 @@
 namespace {
 
 const unsigned long long WORK_STEPS = 300000000ULL;
-// Where scripts/bench-run puts the stand-in application.
+// Where scripts/internal/bench-run puts the stand-in application.
 const wchar_t* const INSTALLED_APP = L"C:\\App\\app.exe";
 
 // A chain of dependent steps that no compiler can shorten.

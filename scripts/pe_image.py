@@ -1,5 +1,5 @@
 """What the build reads and writes in a Windows program's headers and resources, taken from the
-file's bytes with the standard library alone (scripts/check-pe, scripts/mark-run-from-swap,
+file's bytes with the standard library alone (scripts/internal/check-pe, scripts/internal/mark-run-from-swap,
 scripts/package).
 
 Usage: pe_image.py version PROGRAM

@@ -15,7 +15,7 @@ import unittest
 from pathlib import Path
 
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
-SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
+SCRIPTS = Path(__file__).resolve().parents[2] / "scripts" / "internal"
 sys.path.insert(0, str(SCRIPTS))
 import camera_disk  # noqa: E402  (the shared recipe of a fake camera disk)
 import process_trace  # noqa: E402  (what a traced program started, and its debugger lines)

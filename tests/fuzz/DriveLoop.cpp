@@ -4,7 +4,7 @@
 // INI reader, the trust provider, crypt32, Windows Installer in the checker's child) behind the
 // checker's bounds and checks. A crash, an input that runs over 10 s or a process over 512 MB
 // ends the loop with its own exit code, the input that did it left as WORK\current (its role in
-// WORK\current-role) for scripts/fuzz to keep as a reproducer.
+// WORK\current-role) for scripts/internal/fuzz to keep as a reproducer.
 //
 // Usage: fuzz_drive --read-package|--read-signature PATH  the checker's own child, as checkdrive.exe
 //        fuzz_drive run BASE WORK SECONDS SEED [CORPUS]   mutates for SECONDS, seeded by SEED

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The project's Python tools that read files anyone can craft, under a mutation loop of their
-own (scripts/fuzz runs it):
+own (scripts/internal/fuzz runs it):
 
   pe_image     pe_image.py's reading of a program's version resource, in this process: an input
                that runs over 10 s is stopped by an alarm, and the process's address space is
@@ -78,7 +78,7 @@ def read_image(data, work):
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir()
     try:
-        result = subprocess.run([sys.executable, str(ROOT / "scripts" / "drive_image.py"), "read", str(image),
+        result = subprocess.run([sys.executable, str(ROOT / "scripts" / "internal" / "drive_image.py"), "read", str(image),
                                  str(out)], capture_output=True, text=True, errors="replace", timeout=SECONDS,
                                 preexec_fn=bounded)
     except subprocess.TimeoutExpired:
@@ -102,7 +102,7 @@ def drive_seeds(work):
     seeds = []
     for kind, extra in (("fat", ["--size", "64K"]), ("iso", [])):
         made = work / f"seed.{kind}"
-        subprocess.run([sys.executable, str(ROOT / "scripts" / "drive_image.py"), kind, str(drive), str(made),
+        subprocess.run([sys.executable, str(ROOT / "scripts" / "internal" / "drive_image.py"), kind, str(drive), str(made),
                         "--label", "Kamera", "--epoch", "0", *extra], check=True, capture_output=True)
         seeds.append(made.read_bytes())
     return seeds

@@ -1,6 +1,6 @@
-"""scripts/check-pe on the shipped start.exe, on a program with the faults it exists for, on
+"""scripts/internal/check-pe on the shipped start.exe, on a program with the faults it exists for, on
 import tables that miss or misdate what start.exe uses, on copies of start.exe whose header
-or manifest lacks what it needs or that are past the size bound; scripts/mark-run-from-swap,
+or manifest lacks what it needs or that are past the size bound; scripts/internal/mark-run-from-swap,
 which sets the header's flags."""
 import os
 import re
@@ -13,8 +13,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
-CHECKER = ROOT / "scripts" / "check-pe"
-MARKER = ROOT / "scripts" / "mark-run-from-swap"
+CHECKER = ROOT / "scripts" / "internal" / "check-pe"
+MARKER = ROOT / "scripts" / "internal" / "mark-run-from-swap"
 TABLE = ROOT / "cmake" / "imports.tsv"
 LATE_BOUND = ROOT / "src" / "app" / "SystemDlls.cpp"
 

@@ -88,7 +88,8 @@ class CheckerBits(unittest.TestCase):
         elif subprocess.run([ROOT / "scripts" / "can-run-32bit"]).returncode != 0:
             # One session in the virtual machine for every run; it sees the project, and so the
             # scratch folder in the build tree.
-            command = ["bash", "-c", 'root=$1; shift; . "$root/scripts/lib.sh"; with_wine --quiet /var/tmp/tolva-wine "$@"',
+            command = ["bash", "-c",
+                       'root=$1; shift; . "$root/scripts/internal/lib.sh"; with_wine --quiet /var/tmp/tolva-wine "$@"',
                        "with_wine", ROOT, *command]
         result = subprocess.run(list(map(str, command)), env=env, capture_output=True, text=True, timeout=1800)
         self.assertEqual(0, result.returncode, f"{bits}-bit runs: {result.stdout}{result.stderr}")
@@ -96,7 +97,8 @@ class CheckerBits(unittest.TestCase):
                 for n in range(1, len(runs) + 1)]
 
     def test_both_builds_report_alike(self):
-        build = subprocess.run(["bash", "-c", 'root=$1; . "$root/scripts/lib.sh"; quietly build_64bit --target checkdrive',
+        build = subprocess.run(["bash", "-c",
+                                'root=$1; . "$root/scripts/internal/lib.sh"; quietly build_64bit --target checkdrive',
                                 "build", ROOT], capture_output=True, text=True)
         self.assertEqual(0, build.returncode, build.stderr)
         with tempfile.TemporaryDirectory(dir=BUILD) as name:

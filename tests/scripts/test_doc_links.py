@@ -1,5 +1,6 @@
 """README.md and the guides in docs/: every relative link names a file that exists and, where it
-has an anchor (#heading), a heading of that file, by GitHub's rules for heading anchors."""
+has an anchor (#heading), a heading of that file, by GitHub's rules for heading anchors; and the
+developers' guide says what the program is, not what a run measured: no time, date or commit."""
 import os
 import re
 import tempfile
@@ -15,6 +16,13 @@ CODE_SPAN = re.compile(r"(`+).*?\1")
 INLINE_LINK = re.compile(r"!?\[(?:[^\]\\]|\\.)*\]\(\s*<?([^)\s>]*)>?(?:\s+\"[^\"]*\")?\s*\)")
 REFERENCE = re.compile(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+.*)?$")
 SCHEME = re.compile(r"^[a-zA-Z][a-zA-Z0-9+.-]*:")
+# What marks a record of runs: a run's time in UTC, its date, the commit it measured (7 to 40
+# lower-case hex digits with a digit and a letter among them, not a group of a GUID nor a 0x number).
+RUN_RECORDS = {
+    "a time in UTC": re.compile(r"\b\d{1,2}:\d{2}(?::\d{2})?\s*UTC\b"),
+    "a date": re.compile(r"\b\d{4}-\d{2}-\d{2}\b"),
+    "a commit": re.compile(r"(?<![\w-])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{7,40}(?![\w-])"),
+}
 
 
 def documents(root):
@@ -76,6 +84,12 @@ def broken_links(root, paths):
     return broken
 
 
+def run_records(text):
+    """Each line, by its number, that holds a time in UTC, a date or a commit, with what it holds."""
+    return [f"{number}: {kind} {found.group()}" for number, line in enumerate(text.splitlines(), 1)
+            for kind, pattern in RUN_RECORDS.items() for found in pattern.finditer(line)]
+
+
 class DocLinks(unittest.TestCase):
     def test_every_relative_link_in_readme_and_docs_resolves(self):
         paths = documents(ROOT)
@@ -132,6 +146,32 @@ class DocLinks(unittest.TestCase):
                 named = [line for line in broken if f"({target})" in line]
                 self.assertEqual(is_broken, bool(named), broken)
         self.assertFalse([line for line in broken if "fenced" in line], broken)
+
+
+class WhatIs(unittest.TestCase):
+    """A run's figures go in its commit message and in the benchmark's report, never in the guide."""
+
+    def test_the_developers_guide_holds_no_time_date_or_commit(self):
+        self.assertEqual([], run_records((ROOT / "docs" / "development.md").read_text(encoding="utf-8")))
+
+    def test_what_marks_a_record_of_a_run(self):
+        full = "30939cd56568f37f5be40aaeed8a974e07a5647d"
+        cases = [
+            # a line, and what it holds
+            ("The run of 2026-12-17 19:30 UTC, its full tables", ["a time in UTC 19:30 UTC", "a date 2026-12-17"]),
+            ("the final runs of 09:05 to 09:11:40 UTC", ["a time in UTC 09:11:40 UTC"]),
+            ("(commits 7ea9bd2 to 2193351)", ["a commit 7ea9bd2"]),
+            ("| 64e39df (the image built before) |", ["a commit 64e39df"]),
+            (f"built from {full}", [f"a commit {full}"]),
+            ("error 0x80096010, TRUST_E_BAD_DIGEST", []),
+            ("{53f56307-b6bf-11d0-94f2-00a0c91efb8b}", []),
+            ("USB `VID_0D64`, `PID_5566`, at most 1,049,600 bytes", []),
+            ("x86_64-w64-mingw32 at 10:1, a 10 ms tick", []),
+            ("the decade, deadbeef, checkdrive, 1234567", []),
+        ]
+        for line, held in cases:
+            with self.subTest(line):
+                self.assertEqual([f"1: {what}" for what in held], run_records(line))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ from pathlib import Path
 from unittest import mock
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "scripts"))
+sys.path.insert(0, str(ROOT / "scripts" / "internal"))
 import drive_image  # noqa: E402
 
 BUILD = Path(os.environ.get("TOLVA_BUILD_DIR", ROOT / "build"))
@@ -114,7 +114,7 @@ class Images(unittest.TestCase):
         image = self.made["img", 0][1] / "tolva-camera-drive.img"
         with tempfile.TemporaryDirectory() as out:
             names = Path(out) / "short-names"
-            subprocess.run(["python3", ROOT / "scripts" / "drive_image.py", "read", image, Path(out) / "drive",
+            subprocess.run(["python3", ROOT / "scripts" / "internal" / "drive_image.py", "read", image, Path(out) / "drive",
                             "--short-names", names], capture_output=True, check=True)
             data = names.read_bytes()
             subprocess.run(["chmod", "-R", "u+w", out], check=True)

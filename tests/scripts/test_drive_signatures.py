@@ -212,7 +212,7 @@ class DriveSignatures(unittest.TestCase):
         drive = self.drive("a", "a.exe")
         shutil.copy(SIGNED / "unsigned.exe", drive / "readme-first.txt")
         image = self.scratch / "drive.img"
-        made = subprocess.run(["python3", ROOT / "scripts" / "drive_image.py", "fat", drive, image, "--size", "4M",
+        made = subprocess.run(["python3", ROOT / "scripts" / "internal" / "drive_image.py", "fat", drive, image, "--size", "4M",
                                "--label", "CAM", "--epoch", "315532800"], capture_output=True, text=True)
         self.assertEqual(0, made.returncode, made.stderr)
         finding = "error: readme-first.txt (its 8.3 name VERSION.DLL) is not signed" + BESIDE

@@ -1,4 +1,4 @@
-"""scripts/fuzz as CI runs it: every harness's corpus replayed (the reproducers of the faults it
+"""scripts/internal/fuzz as CI runs it: every harness's corpus replayed (the reproducers of the faults it
 has found among them) and each harness run for a few seconds, within its bounds, finding nothing."""
 import re
 import subprocess
@@ -10,7 +10,7 @@ ROOT = Path(__file__).resolve().parents[2]
 
 class Fuzz(unittest.TestCase):
     def test_each_harness_replays_its_corpus_and_runs_without_a_finding(self):
-        result = subprocess.run([str(ROOT / "scripts" / "fuzz"), "--seconds", "10", "--jobs", "2"],
+        result = subprocess.run([str(ROOT / "scripts" / "internal" / "fuzz"), "--seconds", "10", "--jobs", "2"],
                                 capture_output=True, text=True, timeout=1200)
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         table = {match[1]: (int(match[2]), int(match[3])) for match in

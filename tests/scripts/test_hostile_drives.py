@@ -38,7 +38,8 @@ def check_drive(*args, env=None):
 class HostileDrives(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        built = subprocess.run(["bash", "-c", 'root=$1; build=$1/build; . "$1/scripts/lib.sh"; quietly build_for_check',
+        built = subprocess.run(["bash", "-c",
+                                'root=$1; build=$1/build; . "$1/scripts/internal/lib.sh"; quietly build_for_check',
                                 "build", ROOT], capture_output=True, text=True)
         assert built.returncode == 0, built.stderr
 

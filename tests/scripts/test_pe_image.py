@@ -95,10 +95,11 @@ def no_fixed_information(data, root, strings):
 
 
 def resource_beyond_the_file(data, root, strings):
-    """The resource's data entry (its address and size, found by both) says it is larger than the file."""
-    sections = pe_image.PeFile(bytes(data)).sections
-    rva = next(address + root - raw for address, size, raw in sections if raw <= root < raw + size)
-    entry = data.find(struct.pack("<II", rva, struct.unpack_from("<H", data, root)[0]))
+    """The resource's data entry says it is larger than the file. The entry is found by the
+    resource's address and size together: its size alone can occur earlier, in the code."""
+    address = next(rva + root - raw for rva, size, raw in pe_image.PeFile(bytes(data)).sections
+                   if raw <= root < raw + size)
+    entry = data.find(struct.pack("<II", address, struct.unpack_from("<H", data, root)[0]))
     assert entry > 0
     struct.pack_into("<I", data, entry + 4, 0x7FFFFFF0)
 

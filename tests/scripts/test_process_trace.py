@@ -1,10 +1,10 @@
-"""scripts/process_trace.py: what the traced program started, with which command line, and
+"""scripts/internal/process_trace.py: what the traced program started, with which command line, and
 its debugger output, out of a Wine debug log that its children write to as well."""
 import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "internal"))
 import process_trace  # noqa: E402
 
 LOG = r'''0024:0028:trace:process:NtQueryInformationProcess (0xffffffff,0x00000025,0x21fa70,0x00000040,(nil))

@@ -1,4 +1,4 @@
-# Helpers shared by the scripts in this folder; sourced, not run. Expects $root.
+# Helpers of the project's scripts and tests; sourced, not run. Expects $root, the project's folder.
 
 xvfb_pid=
 
