@@ -30,7 +30,9 @@
 
 namespace {
 
-const DWORD INPUT_MILLISECONDS = 10000;
+// The checker stops each child reader of its own at 8 s, and a package goes to two of them (its
+// tables and its signature): an input is a hang only past both and a margin.
+const DWORD INPUT_MILLISECONDS = 30000;
 const SIZE_T PROCESS_MEMORY = 512u << 20;
 
 struct Role {

@@ -10,7 +10,9 @@ ROOT = Path(__file__).resolve().parents[2]
 
 class Fuzz(unittest.TestCase):
     def test_each_harness_replays_its_corpus_and_runs_without_a_finding(self):
-        result = subprocess.run([str(ROOT / "scripts" / "internal" / "fuzz"), "--seconds", "10", "--jobs", "2"],
+        # A seed of its own: what CI runs is the same from run to run; a campaign's seeds vary.
+        result = subprocess.run([str(ROOT / "scripts" / "internal" / "fuzz"), "--seconds", "10", "--jobs", "2",
+                                 "--seed", "1"],
                                 capture_output=True, text=True, timeout=1200)
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         table = {match[1]: (int(match[2]), int(match[3])) for match in
