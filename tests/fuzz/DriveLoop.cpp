@@ -30,9 +30,10 @@
 
 namespace {
 
-// The checker stops each child reader of its own at 8 s, and a package goes to two of them (its
-// tables and its signature): an input is a hang only past both and a margin.
-const DWORD INPUT_MILLISECONDS = 30000;
+// The checker stops each child reader of its own after 8 s of the processor or 30 s of waiting,
+// and a package goes to two of them (its tables and its signature): an input is a hang only past
+// both and a margin.
+const DWORD INPUT_MILLISECONDS = 75000;
 const SIZE_T PROCESS_MEMORY = 512u << 20;
 
 struct Role {

@@ -149,10 +149,13 @@ class HostileDrives(unittest.TestCase):
                   "UpgradeCode and ProductVersion are not checked, and Windows Installer is unlikely to install it.")
         for seam, why in [("package-crash", "it crashed, exit code 3"), ("package-memory", "it took over 256 MB")]:
             self.assert_bounded(seam, [drive], 2, [found, failed.format(why)], env={"TOLVA_CHECKDRIVE_FAULT": seam})
-        # The child that hangs is ended after its 8 s: the whole check takes a little longer.
-        code, report, _, seconds, _ = check_drive(drive, env={"TOLVA_CHECKDRIVE_FAULT": "package-hang"})
-        self.assertIn(failed.format("it ran over 8 s"), report.splitlines())
-        self.assertLess(seconds, SECONDS + 5)
+        # The child that hangs is ended after 8 s of the processor, one that waits after 30 s: the
+        # whole check takes a little longer.
+        for seam, why, bound in [("package-hang", "it ran over 8 s of the processor", SECONDS),
+                                 ("package-wait", "it ran over 30 s", 30)]:
+            code, report, _, seconds, _ = check_drive(drive, env={"TOLVA_CHECKDRIVE_FAULT": seam})
+            self.assertIn(failed.format(why), report.splitlines(), seam)
+            self.assertLess(seconds, bound + 5, seam)
         (drive / "setup.msi").write_bytes((ROOT / "tests" / "fuzz" / "corpus" / "drive" /
                                            "package-found-storage-reader-memory").read_bytes())
         self.assert_bounded("a package whose header does not hold", [drive], 2, [

@@ -108,6 +108,7 @@ PackageProperties ReadPackageProperties(const std::wstring& path)
     FaultWhenAsked(L"package-crash");
     FaultWhenAsked(L"package-memory");
     FaultWhenAsked(L"package-hang");
+    FaultWhenAsked(L"package-wait");
     PackageProperties properties;
     wchar_t folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);

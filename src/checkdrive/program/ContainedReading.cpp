@@ -2,6 +2,7 @@
 
 #include "checkdrive/report/CrashEnd.h"
 #include "common/UniqueHandle.h"
+#include "launch/ProcessFacts.h"
 
 #include <psapi.h>
 
@@ -89,6 +90,17 @@ SIZE_T MemoryOf(HANDLE process)
     return counters.PagefileUsage > counters.WorkingSetSize ? counters.PagefileUsage : counters.WorkingSetSize;
 }
 
+// The processor time that the process's threads have used, thread by thread: Wine counts another
+// process's own times otherwise (see ProcessFacts.h).
+DWORD ProcessorMilliseconds(DWORD processId)
+{
+    ULONGLONG used = 0;
+    for (const ThreadTime& thread : ThreadsOf({processId})) {
+        used += thread.used;
+    }
+    return static_cast<DWORD>(used / 10000);
+}
+
 } // namespace
 
 ContainedAnswer ReadContained(const wchar_t* mode, const std::wstring& path)
@@ -142,6 +154,7 @@ ContainedAnswer ReadContained(const wchar_t* mode, const std::wstring& path)
 
     std::string written;
     const DWORD startedAt = GetTickCount();
+    unsigned looks = 0;
     for (;;) {
         const DWORD ended = WaitForSingleObject(process.get(), LOOK_MILLISECONDS);
         if (!Drain(output.get(), written)) {
@@ -157,9 +170,15 @@ ContainedAnswer ReadContained(const wchar_t* mode, const std::wstring& path)
             answer.failure = L"it took over " + Decimal(CONTAINED_MEMORY >> 20) + L" MB";
             return answer;
         }
-        if (GetTickCount() - startedAt > CONTAINED_MILLISECONDS) {
+        // Its threads are counted at every 25th look: their snapshot costs more than the look.
+        if (++looks % 25 == 0 && ProcessorMilliseconds(started.dwProcessId) > CONTAINED_MILLISECONDS) {
             TerminateProcess(process.get(), EXIT_NOT_FINISHED);
-            answer.failure = L"it ran over " + Decimal(CONTAINED_MILLISECONDS / 1000) + L" s";
+            answer.failure = L"it ran over " + Decimal(CONTAINED_MILLISECONDS / 1000) + L" s of the processor";
+            return answer;
+        }
+        if (GetTickCount() - startedAt > CONTAINED_WAIT_MILLISECONDS) {
+            TerminateProcess(process.get(), EXIT_NOT_FINISHED);
+            answer.failure = L"it ran over " + Decimal(CONTAINED_WAIT_MILLISECONDS / 1000) + L" s";
             return answer;
         }
     }

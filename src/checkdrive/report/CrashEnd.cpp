@@ -51,6 +51,10 @@ void FaultWhenAsked(const wchar_t* place)
         }
     }
     if (what.size() > 5 && what.compare(what.size() - 5, 5, L"-hang") == 0) {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        }
+    }
+    if (what.size() > 5 && what.compare(what.size() - 5, 5, L"-wait") == 0) {
         Sleep(INFINITE);
     }
     volatile int* volatile target = nullptr;

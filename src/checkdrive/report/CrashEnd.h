@@ -17,5 +17,6 @@ void EndOnCrash();
 // TOLVA_CHECKDRIVE_FAULT set to the place's name in its environment, the checker fails there as
 // the name says. "end" (just before an answer or a report ends) and "package-crash" fault:
 // they write through a null pointer. "package-memory" takes memory until it is stopped,
-// "package-hang" waits for good. The package's are called in the child that reads a package.
+// "package-hang" keeps the processor busy for good, "package-wait" waits for good. The package's
+// are called in the child that reads a package.
 void FaultWhenAsked(const wchar_t* place);

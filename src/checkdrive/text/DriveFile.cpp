@@ -46,7 +46,7 @@ void DriveFile::Read(const std::wstring& path, unsigned long limit)
     case PathKind::File:
         break;
     }
-    const HANDLE opened = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE opened = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         state = State::Unreadable;
@@ -99,7 +99,7 @@ void DriveFile::Read(const std::wstring& path, unsigned long limit)
 
 PathKind KindOfPath(const std::wstring& path)
 {
-    const std::wstring longPath = LongPath(path);
+    const std::wstring longPath = ExtendedLengthPath(path);
     const DWORD attributes = GetFileAttributesW(longPath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
@@ -120,7 +120,7 @@ PathKind KindOfPath(const std::wstring& path)
     return listed ? PathKind::Device : PathKind::Nothing;
 }
 
-std::wstring LongPath(const std::wstring& path)
+std::wstring ExtendedLengthPath(const std::wstring& path)
 {
     // Folders end before MAX_PATH - 12 characters, so that an 8.3 name still fits.
     if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) {

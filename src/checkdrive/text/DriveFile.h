@@ -34,4 +34,4 @@ PathKind KindOfPath(const std::wstring& path);
 
 // A full path as Windows' file functions take it at any length: over MAX_PATH, in its "\\?\"
 // form. The drive folder may lie deep on the maker's PC.
-std::wstring LongPath(const std::wstring& path);
+std::wstring ExtendedLengthPath(const std::wstring& path);
