@@ -2,6 +2,7 @@
 // installation's job and the launcher's own bounds) and writes every look of the wait as one
 // timeline of tests/unit/InstallationTimelines.h, with how the wait judged it at its end.
 // Usage: record_wait NAME INSTALLER [PARAMETERS]
+#include "../unit/InstallationStateName.h"
 #include "launch/InstallationJob.h"
 #include "launch/InstallerCommand.h"
 #include "launch/InstallerRun.h"
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -18,6 +20,11 @@ const InstallationBounds BOUNDS = {InstallationJob::LEFT_RUNNING_IDLE_MS, Instal
 WaitMemory memory;
 InstallationState verdict = InstallationState::Running;
 std::wstring looks;
+
+std::wstring Wide(const char* ascii)
+{
+    return std::wstring(ascii, ascii + std::strlen(ascii));
+}
 
 std::wstring Number(ULONGLONG value)
 {
@@ -67,23 +74,6 @@ DWORD WINAPI ShowSplash(LPVOID)
     return 0;
 }
 
-const wchar_t* Name(InstallationState state)
-{
-    switch (state) {
-    case InstallationState::Running:
-        return L"Running";
-    case InstallationState::Over:
-        return L"Over";
-    case InstallationState::LeftRunning:
-        return L"LeftRunning";
-    case InstallationState::GivenUp:
-        return L"GivenUp";
-    case InstallationState::Ceiling:
-        return L"Ceiling";
-    }
-    return L"?";
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -116,7 +106,8 @@ int wmain(int argc, wchar_t** argv)
         WaitForSingleObject(splash, 10000);
         CloseHandle(splash);
     }
-    const std::wstring entry = L"    {\"" + std::wstring(argv[1]) + L"\", \"" + Name(verdict) + L"\",\n" + looks + L"    },\n";
+    const std::wstring entry = L"    {\"" + std::wstring(argv[1]) + L"\", \"" + Wide(InstallationStateName(verdict)) +
+                               L"\",\n" + looks + L"    },\n";
     std::fputws(entry.c_str(), stdout);
     return 0;
 }

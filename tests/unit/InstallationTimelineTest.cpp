@@ -1,5 +1,6 @@
 // The wait's judgement over time: timelines of looks, written as data, each a situation that a
 // real installation produces, judged with the launcher's own bounds.
+#include "InstallationStateName.h"
 #include "InstallationTimelines.h"
 
 #include "launch/InstallationJob.h"
@@ -88,23 +89,6 @@ Verdict Replay(const std::vector<Stretch>& stretches, LONGLONG storeWrittenMs)
         }
     }
     return {InstallationState::Running, at};
-}
-
-const char* Name(InstallationState state)
-{
-    switch (state) {
-    case InstallationState::Running:
-        return "Running";
-    case InstallationState::Over:
-        return "Over";
-    case InstallationState::LeftRunning:
-        return "LeftRunning";
-    case InstallationState::GivenUp:
-        return "GivenUp";
-    case InstallationState::Ceiling:
-        return "Ceiling";
-    }
-    return "?";
 }
 
 const std::vector<DWORD> REGULAR = {500};
@@ -208,7 +192,8 @@ TEST(InstallationTimeline, EachSituationEndsAsARealInstallationNeeds)
     };
     for (const auto& c : cases) {
         const Verdict verdict = Replay(c.stretches, c.storeWrittenMs);
-        EXPECT_STREQ(Name(c.verdict), Name(verdict.state)) << c.name << " at " << verdict.atMs << " ms";
+        EXPECT_STREQ(InstallationStateName(c.verdict), InstallationStateName(verdict.state))
+            << c.name << " at " << verdict.atMs << " ms";
         EXPECT_GE(verdict.atMs, c.fromMs) << c.name;
         EXPECT_LE(verdict.atMs, c.toMs) << c.name;
     }
@@ -317,7 +302,7 @@ TEST(InstallationTimeline, RecordedInstallationsEndAsTheyDid)
         for (std::size_t i = 0; i < looks.size(); ++i) {
             const InstallationState state = JudgeLook(memory, looks[i], BOUNDS);
             const bool last = i + 1 == looks.size();
-            EXPECT_STREQ(last ? recorded.ended : "Running", Name(state))
+            EXPECT_STREQ(last ? recorded.ended : "Running", InstallationStateName(state))
                 << recorded.name << ": look " << i << " at " << looks[i].atMs << " ms";
             if (state != InstallationState::Running) {
                 break;

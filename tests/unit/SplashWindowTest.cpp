@@ -90,6 +90,19 @@ protected:
         }
     }
 
+    // Sends what Windows sends at a change of scale; the window takes the suggested place.
+    RECT ChangeScale(int dpi, const RECT& suggested) const
+    {
+        RECT given = suggested;
+        EXPECT_EQ(0, SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(dpi, dpi),
+                                  reinterpret_cast<LPARAM>(&given)));
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(suggested.left, rect.left);
+        EXPECT_EQ(suggested.top, rect.top);
+        return rect;
+    }
+
     SplashWindow splash;
     HWND window = nullptr;
 };
@@ -228,13 +241,7 @@ TEST_F(SplashWindowTest, AtANewScaleTakesTheSuggestedRectangleAndDrawsThePicture
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " DPI");
-        RECT suggested = c.suggested;
-        EXPECT_EQ(0, SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(c.dpi, c.dpi),
-                                  reinterpret_cast<LPARAM>(&suggested)));
-        RECT rect = {};
-        GetWindowRect(window, &rect);
-        EXPECT_EQ(c.suggested.left, rect.left);
-        EXPECT_EQ(c.suggested.top, rect.top);
+        const RECT rect = ChangeScale(c.dpi, c.suggested);
         const int width = c.suggested.right - c.suggested.left;
         const int height = c.suggested.bottom - c.suggested.top;
         ASSERT_EQ(width, rect.right - rect.left);
@@ -292,13 +299,7 @@ TEST_F(SplashWindowTest, AtANewScaleEveryPixelOfTheClientAreaIsDrawn)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " DPI, suggested " << c.suggested.right - c.suggested.left
                                         << " x " << c.suggested.bottom - c.suggested.top);
-        RECT suggested = c.suggested;
-        EXPECT_EQ(0, SendMessageW(window, WM_DPICHANGED_MESSAGE, MAKEWPARAM(c.dpi, c.dpi),
-                                  reinterpret_cast<LPARAM>(&suggested)));
-        RECT rect = {};
-        GetWindowRect(window, &rect);
-        EXPECT_EQ(c.suggested.left, rect.left);
-        EXPECT_EQ(c.suggested.top, rect.top);
+        ChangeScale(c.dpi, c.suggested);
         RECT client = {};
         GetClientRect(window, &client);
         ASSERT_EQ(c.width, client.right);
