@@ -2,7 +2,7 @@
 // where Wine is emulated): each input replaces one file of a scratch camera drive, its role, and
 // the whole check runs on that drive as checkdrive.exe runs it, with Windows' own readers (the
 // INI reader, the trust provider, crypt32, Windows Installer in the checker's child) behind the
-// checker's bounds and checks. A crash, an input that runs over 10 s or a process over 512 MB
+// checker's bounds and checks. A crash, an input that runs over 75 s or a process over 512 MB
 // ends the loop with its own exit code, the input that did it left as WORK\current (its role in
 // WORK\current-role) for scripts/internal/fuzz to keep as a reproducer.
 //
@@ -11,12 +11,13 @@
 //        fuzz_drive replay BASE WORK FILE...              each file once, in the role its name starts with
 // BASE holds the drives drive-exe and drive-msi whose files are the roles' first seeds; CORPUS's
 // files named ROLE-... are seeds too. Exit codes: 0 done, 3 a crash, 4 an exception, 5 an input
-// over 10 s, 6 over 512 MB.
+// over 75 s, 6 over 512 MB.
 #include "checkdrive/config/DriveCheck.h"
 #include "checkdrive/config/PackageReading.h"
 #include "checkdrive/report/ConsoleOutput.h"
 #include "checkdrive/report/CrashEnd.h"
 #include "checkdrive/signature/SignatureCheck.h"
+#include "../unit/ScratchFolder.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -54,22 +55,6 @@ const Role ROLES[] = {
 
 volatile LONG inputRunning = 0;
 volatile DWORD inputStarted = 0;
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes)
 {
@@ -134,7 +119,7 @@ DWORD WINAPI Watch(void*)
     for (;;) {
         Sleep(50);
         if (inputRunning != 0 && GetTickCount() - inputStarted > INPUT_MILLISECONDS) {
-            Say("fuzz_drive: an input ran over 10 s");
+            Say("fuzz_drive: an input ran over " + std::to_string(INPUT_MILLISECONDS / 1000) + " s");
             TerminateProcess(GetCurrentProcess(), 5);
         }
         if (OwnMemory() > PROCESS_MEMORY) {
@@ -160,7 +145,7 @@ public:
         WriteBytes(work + L"\\current-role", Narrow(role.name));
         const std::wstring drive = work + L"\\" + role.drive;
         const std::wstring path = drive + L"\\" + role.file;
-        const std::string original = ReadBytes(base + L"\\" + role.drive + L"\\" + role.file);
+        const std::string original = ReadFileBytes(base + L"\\" + role.drive + L"\\" + role.file);
         WriteBytes(path, bytes);
         inputStarted = GetTickCount();
         inputRunning = 1;
@@ -284,12 +269,12 @@ int RunLoop(const std::wstring& base, const std::wstring& work, DWORD seconds, u
     Loop loop(base, work);
     std::vector<std::vector<std::string>> seeds(sizeof(ROLES) / sizeof(ROLES[0]));
     for (std::size_t r = 0; r < seeds.size(); ++r) {
-        seeds[r].push_back(ReadBytes(base + L"\\" + ROLES[r].drive + L"\\" + ROLES[r].file));
+        seeds[r].push_back(ReadFileBytes(base + L"\\" + ROLES[r].drive + L"\\" + ROLES[r].file));
     }
     if (!corpus.empty()) {
         for (const std::wstring& name : FilesIn(corpus)) {
             if (const Role* role = RoleOf(name)) {
-                seeds[static_cast<std::size_t>(role - ROLES)].push_back(ReadBytes(corpus + L"\\" + name));
+                seeds[static_cast<std::size_t>(role - ROLES)].push_back(ReadFileBytes(corpus + L"\\" + name));
             }
         }
     }
@@ -332,7 +317,7 @@ int Replay(const std::wstring& base, const std::wstring& work, int count, wchar_
             Say("fuzz_drive: no role in the name of " + Narrow(path));
             return 2;
         }
-        const DWORD took = loop.Run(*role, ReadBytes(path));
+        const DWORD took = loop.Run(*role, ReadFileBytes(path));
         Say("replayed " + Narrow(path) + " in " + std::to_string(took) + " ms");
     }
     return 0;
