@@ -73,7 +73,9 @@ class CheckDriveTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for path in cls.bed.root.rglob("*"):
+        # Only the drives' files: the prefix's own modes are Wine's (a changed mode of its
+        # "wineserver" file hides the server from `wineserver -k`, which leaves it running).
+        for path in (cls.bed.root / "drives").rglob("*"):
             if not path.is_symlink():
                 path.chmod(0o755)
         cls.bed.close()
