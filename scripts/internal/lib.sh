@@ -24,14 +24,28 @@ setup_and_build() {
     local first="Building start.exe and the drive checker: the first build takes a minute or two."
     if [ -n "${quietly_shows_on_fd3:-}" ]; then echo "$first" >&3; else echo "$first" >&2; fi
   fi
-  "$root/scripts/setup" && configure_tree "$build" mingw-i686-posix.cmake tests && cmake --build "$build" "$@"
+  "$root/scripts/setup" && build_tree "$build" mingw-i686-posix.cmake tests "$@"
+}
+
+# Configures and builds a tree alone: scripts and host checks run side by side build the same
+# trees, and two builds of one tree at once race on its generated files (a header read while
+# another build rewrites it). A build waits for another one's end, for half an hour at most.
+# Usage: build_tree BUILD_DIR TOOLCHAIN_FILE LANE [build arguments...]
+build_tree() {
+  local tree=$1 toolchain=$2 lane=$3
+  shift 3
+  mkdir -p "$tree" &&
+    (
+      flock -w 1800 9 || { echo "The build of $tree waited half an hour for another build of it." >&2; exit 1; }
+      configure_tree "$tree" "$toolchain" "$lane" && cmake --build "$tree" "$@"
+    ) 9>"$tree/.build-lock"
 }
 
 # The 64-bit tree build64 (never packaged): the same sources, run natively under wine64.
 build64=$root/build64
 # Arguments go to the build.
 build_64bit() {
-  configure_tree "$build64" mingw-x86_64.cmake tests && cmake --build "$build64" "$@"
+  build_tree "$build64" mingw-x86_64.cmake tests "$@"
 }
 
 # Builds what scripts/check-drive runs: the shipped programs and, where this kernel runs no

@@ -1,5 +1,6 @@
 """A build that fails, seen through the maker's scripts: each shows the build's own message and
-ends with its documented exit code, never with one that means a result."""
+ends with its documented exit code, never with one that means a result; and builds that must not
+fail, of one tree side by side, as the host checks and the maker's scripts run them."""
 import subprocess
 import tempfile
 import unittest
@@ -54,3 +55,16 @@ class BuildFailure(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class BuildsSideBySide(unittest.TestCase):
+    def test_builds_of_one_tree_at_once_all_succeed(self):
+        # Each rewrites the tree's generated version header; read half-written by another, it
+        # failed a build now and then (a syntax error in the version resource, a missing file).
+        loop = ('root=$1; . "$root/scripts/internal/lib.sh"; '
+                'for i in $(seq 10); do quietly build_64bit --target checkdrive || exit 1; done')
+        runs = [subprocess.Popen(["bash", "-c", loop, "build", ROOT], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True) for _ in range(6)]
+        for run in runs:
+            output, _ = run.communicate(timeout=900)
+            self.assertEqual(0, run.returncode, output)
