@@ -1,6 +1,7 @@
 """scripts/sign: the signed launcher carries a valid Authenticode signature over exactly the
 built file, a configuration gets a detached signature beside it, a wrong password signs nothing,
 and the test certificate that it makes signs."""
+import datetime
 import os
 import shutil
 import subprocess
@@ -112,7 +113,11 @@ class Signing(unittest.TestCase):
             folder = Path(scratch)
             expired = certificate(folder, "expired", "20200101000000Z", "20210101000000Z")
             future = certificate(folder, "future", "20990101000000Z", "21000101000000Z")
-            week = certificate(folder, "week", days=7)
+            # Six and a half days left: the days said are whole ones, whatever the seconds the
+            # test takes (one made for 7 days from now had 7 left within its first second).
+            now = datetime.datetime.now(datetime.timezone.utc)
+            week = certificate(folder, "week", (now - datetime.timedelta(days=1)).strftime("%Y%m%d%H%M%SZ"),
+                               (now + datetime.timedelta(days=6, hours=12)).strftime("%Y%m%d%H%M%SZ"))
             year = certificate(folder, "year", days=365)
             program = folder / "start.exe"
             config = folder / "TolvaDevice.Inf"
