@@ -64,11 +64,6 @@ StoredByInstallation StoredByInstallationNow(const StoredApplication& before, co
     return {now.path, now.stored != before.stored ? now.keyWritten : now.lastWrite};
 }
 
-std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now)
-{
-    return StoredByInstallationNow(before, now).path;
-}
-
 bool IsApplicationProgram(const std::wstring& image, const std::wstring& applicationPath,
                           const std::vector<std::wstring>& sharedFolders)
 {

@@ -82,7 +82,6 @@ struct StoredByInstallation {
     ULONGLONG written = 0;
 };
 StoredByInstallation StoredByInstallationNow(const StoredApplication& before, const StoredApplication& now);
-std::wstring PathStoredByInstallation(const StoredApplication& before, const StoredApplication& now);
 
 // A process of the installation as the launcher sees it while waiting: one of the job's, or
 // one that it follows by a handle of its own.

@@ -323,7 +323,7 @@ TEST(InstallerRun, AnUpgradeIsJudgedAsStoringNothingUntilItChangedTheApplication
          InstallationState::LeftRunning},
     };
     for (const auto& c : cases) {
-        InstallationFacts facts = Look({c.left}, PathStoredByInstallation(c.before, c.now));
+        InstallationFacts facts = Look({c.left}, StoredByInstallationNow(c.before, c.now).path);
         facts.firstProcessEnded = true;
         facts.idleMs = c.idleMs;
         EXPECT_EQ(c.idle, IdleStateOf(facts)) << c.name;
